@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Sets everything up and runs the demo: a fresh working folder copied from share/demo, the
+# simulator stand-in started there and MERVO started in its FSUIPC folder. Without a display
+# MERVO runs under Xvfb for a while and a screenshot of the main window is saved.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+./setup.sh build
+
+DEMO=${MERVO_DEMO_DIR:-$ROOT/demo-run}
+rm -rf "$DEMO"
+mkdir -p "$DEMO"
+cp -r share/demo/. "$DEMO/"
+MODULES="$DEMO/Prepar3D v5/Modules"
+cd "$MODULES"
+
+STANDIN_PID=""
+if [ -x "$ROOT/build/sim-standin" ]; then
+  "$ROOT/build/sim-standin" --sim-root "$DEMO/Prepar3D v5" --folder "$MODULES" > "$DEMO/standin.out" 2>&1 &
+  STANDIN_PID=$!
+  sleep 1
+fi
+cleanup() { [ -n "$STANDIN_PID" ] && kill "$STANDIN_PID" 2>/dev/null || true; }
+trap cleanup EXIT
+
+if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
+  "$ROOT/build/mervo" "$@"
+else
+  SHOT="$DEMO/mervo-main-window.png"
+  echo "No display: running MERVO under Xvfb for 15 s; screenshot in $SHOT"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$ROOT/build/mervo" --screenshot "$SHOT" \
+    --screenshot-delay 8000 --quit-after 15000 "$@" || true
+  [ -f "$SHOT" ] && echo "Screenshot saved: $SHOT"
+fi
+echo "MERVO's log: $MODULES/mervo2.log"

@@ -1,0 +1,221 @@
+// Program entry: hand-over to a running copy, event log, windows, message loop.
+#include "app/command_line.h"
+#include "app/global_state.h"
+#include "app/ui/app_windows.h"
+#include "app/ui/main_window.h"
+#include "app/ui/qt_dialogs.h"
+#include "app/ui/splash_window.h"
+#include "app/ui/viewer_window.h"
+#include "app/version.h"
+#include "console/ui/console_window.h"
+#include "editor/ui/editor_window.h"
+#include "log/event_log.h"
+#include "log/log_writer.h"
+#include "modules/ui/input_dialog.h"
+#include "modules/ui/macros_window.h"
+#include "modules/ui/new_module_dialog.h"
+#include "modules/ui/sim_controls_window.h"
+#include "platform/single_instance.h"
+#include "util/dialogs.h"
+#include "util/text.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+using namespace mervo;
+
+namespace {
+
+struct GuiOptions {
+    QStringList params;     // handed to the running copy / opened in the editor
+    QString screenshotFile; // --screenshot FILE: grab the main window, then quit
+    int screenshotDelay = 4000;
+    int quitAfter = 0; // --quit-after MS
+};
+
+GuiOptions parseGuiOptions(const std::vector<std::string>& args) {
+    GuiOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--screenshot" && i + 1 < args.size())
+            o.screenshotFile = QString::fromStdString(args[++i]);
+        else if (a == "--screenshot-delay" && i + 1 < args.size())
+            o.screenshotDelay = std::atoi(args[++i].c_str());
+        else if (a == "--quit-after" && i + 1 < args.size())
+            o.quitAfter = std::atoi(args[++i].c_str());
+        else
+            o.params << QString::fromStdString(a);
+    }
+    return o;
+}
+
+// The running copy resolves names against its own folder, so relative ".lua" names are sent
+// already resolved against ours.
+QStringList resolvedParameters(const QStringList& params) {
+    QStringList out;
+    for (const auto& p : params)
+        out << (p.endsWith(".lua", Qt::CaseInsensitive) ? QFileInfo(p).absoluteFilePath() : p);
+    return out;
+}
+
+// The one line a handed-over copy leaves in the running copy's log.
+void appendToLog(const std::filesystem::path& file, const std::string& line) {
+    if (std::FILE* f = std::fopen(file.string().c_str(), "ab")) {
+        std::string l = line + "\r\n";
+        std::fwrite(l.data(), 1, l.size(), f);
+        std::fclose(f);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (auto rc = runCommandLineTool(args))
+        return *rc;
+
+    GlobalState& state = globalState();
+    state.initialise(std::filesystem::current_path());
+    GuiOptions options = parseGuiOptions(args);
+
+    // 1. Single instance: a running copy takes the request and this one ends.
+    if (SingleInstance::handOver(resolvedParameters(options.params)) ==
+        SingleInstance::HandOver::Done) {
+        appendToLog(state.folders.logFile,
+                    "[MAIN]  MERVO already running - application terminating");
+        return 0;
+    }
+
+    // 2.-3. The log.
+    static LogWriter writer;
+    writer.setFileName(state.folders.logFile);
+    writer.start();
+    eventLog().setWriter(&writer);
+    const ProgramVersion version = programVersion();
+    _log("MERVO Version " + version.longText() + " initialising (@" + timeStampText() + ") ...", 0,
+         1);
+
+    QApplication app(argc, argv);
+    QtDialogs qtDialogs;
+    setDialogs(&qtDialogs);
+
+    // 4. Main folder.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(state.folders.mainFolder, ec)) {
+        dialogs().message(DialogKind::Error, "MERVO", "Main MERVO folder not found!",
+                          ButtonAbort | ButtonIgnore);
+        _log("Main MERVO folder not found!", 0, 1);
+        writer.stop();
+        return 1;
+    }
+
+    // 5. Application.
+    _log("MERVO can start ...", 0, 1);
+    app.setApplicationName(QString::fromStdString("MERVO " + version.shortText()));
+    app.setApplicationDisplayName(QString::fromStdString("MERVO " + version.shortText()));
+    app.setQuitOnLastWindowClosed(true);
+
+    // 6. Splash.
+    _log("Creating Forms ...", 0, 1);
+    _log("Opening Splash form", 0, 1);
+    std::unique_ptr<SplashWindow> splash;
+    if (state.guiIni->readBool("General", "DisplaySplash", true)) {
+        splash = std::make_unique<SplashWindow>();
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            splash->move(screen->geometry().center() - splash->rect().center());
+        splash->show();
+        splash->repaint();
+        app.processEvents();
+    }
+
+    // 7.-8. Windows, in their fixed order.
+    AppWindows& w = appWindows();
+    SingleInstance instance;
+    try {
+        auto open = [](const char* name) { _log(std::string("Opening ") + name + " form", 0, 1); };
+        open("Main");
+        w.main = new MainWindow();
+        qtDialogs.setParent(w.main);
+        open("Viewer");
+        w.viewer = new ViewerWindow(w.main);
+        open("Input");
+        w.input = new InputDialog(w.main);
+        open("Macros");
+        w.macros = new MacrosWindow(w.main);
+        open("FSX Controls");
+        w.fsxControls = new SimControlsWindow(w.main);
+        open("New Module");
+        w.newModule = new NewModuleDialog(w.main);
+        open("Editor");
+        w.editor = new EditorWindow();
+        _log("All Forms opened successfully", 0, 1);
+        _log("Opening Console form", 0, 1);
+        w.console = new ConsoleWindow();
+        _log("All forms created successfully ...", 0, 1);
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("Error Opening Forms ") + e.what());
+    } catch (...) {
+        _log("Opening Forms - unknown error", 0, 1);
+        dialogs().message(DialogKind::Error, "MERVO",
+                          "MERVO is unable to run.\r\n\r\nCheck MERVO correctly installed "
+                          "alongside FSUIPC.\r\n\r\nSee mervo2.log for details.",
+                          ButtonOk);
+        _log("Start Up Error - application terminating", 0, 1);
+        writer.stop();
+        return 1;
+    }
+
+    if (w.main) {
+        QObject::connect(&instance, &SingleInstance::activationRequested, w.main,
+                         &MainWindow::activationRequest);
+        QObject::connect(&instance, &SingleInstance::parametersReceived, w.main,
+                         [&](const QStringList& params, bool* accepted) {
+                             *accepted = w.main->parameterRequest(params);
+                         });
+        instance.listen();
+    }
+
+    // 9. Splash away.
+    if (splash) {
+        try {
+            splash->hide();
+            splash->close();
+            splash.reset();
+        } catch (const std::exception& e) {
+            eventLog().errorLine(std::string("frmSplash - Error Closing ") + e.what());
+        }
+    }
+
+    // 10. Live.
+    _log("MERVO application all set to run", 0, 1);
+    if (w.main) {
+        w.main->show();
+        openLuaParameters(options.params);
+    }
+    if (!options.screenshotFile.isEmpty() && w.main) {
+        QTimer::singleShot(options.screenshotDelay, w.main, [&] {
+            w.main->grab().save(options.screenshotFile);
+            if (options.quitAfter <= 0)
+                QApplication::quit();
+        });
+    }
+    if (options.quitAfter > 0)
+        QTimer::singleShot(options.quitAfter, &app, &QApplication::quit);
+
+    int rc = app.exec();
+    delete w.console;
+    w.console = nullptr;
+    delete w.editor;
+    w.editor = nullptr;
+    delete w.main;
+    w.main = nullptr;
+    writer.stop();
+    return rc;
+}

@@ -1,0 +1,10 @@
+#include "app/ui/app_windows.h"
+
+namespace mervo {
+
+AppWindows& appWindows() {
+    static AppWindows windows;
+    return windows;
+}
+
+} // namespace mervo

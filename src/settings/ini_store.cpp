@@ -1,0 +1,118 @@
+#include "settings/ini_store.h"
+
+#include "util/atomic_file.h"
+#include "util/text.h"
+
+#include <SimpleIni.h>
+#include <charconv>
+
+namespace mervo {
+namespace {
+
+void load(CSimpleIniA& ini, const std::filesystem::path& file) {
+    ini.SetUnicode(true);
+    ini.SetMultiKey(false);
+    if (auto bytes = text::readFileBytes(file)) {
+        std::string data = text::decode8bit(*bytes);
+        ini.LoadData(data.data(), data.size());
+    }
+}
+
+bool save(CSimpleIniA& ini, const std::filesystem::path& file) {
+    std::string out;
+    if (ini.Save(out) < 0)
+        return false;
+    // SimpleIni ends lines with LF; INI files here are CR LF.
+    return writeFileAtomic(file, text::joinCrLf(text::splitLines(out)));
+}
+
+} // namespace
+
+std::optional<std::string> IniStore::read(std::string_view section, std::string_view key) const {
+    CSimpleIniA ini;
+    load(ini, file_);
+    const char* v = ini.GetValue(std::string(section).c_str(), std::string(key).c_str(), nullptr);
+    if (!v)
+        return std::nullopt;
+    return std::string(v);
+}
+
+std::string IniStore::readString(std::string_view section, std::string_view key,
+                                 std::string_view def) const {
+    auto v = read(section, key);
+    return v ? *v : std::string(def);
+}
+
+bool IniStore::readBool(std::string_view section, std::string_view key, bool def) const {
+    auto v = read(section, key);
+    if (!v)
+        return def;
+    std::string s = text::toLower(text::trim(*v));
+    if (s == "1" || s == "true" || s == "yes" || s == "on")
+        return true;
+    if (s == "0" || s == "false" || s == "no" || s == "off")
+        return false;
+    return def;
+}
+
+long IniStore::readInt(std::string_view section, std::string_view key, long def) const {
+    auto v = read(section, key);
+    if (!v)
+        return def;
+    std::string s = text::trim(*v);
+    long out = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (ec != std::errc() || p != s.data() + s.size())
+        return def;
+    return out;
+}
+
+std::vector<std::string> IniStore::sections() const {
+    CSimpleIniA ini;
+    load(ini, file_);
+    CSimpleIniA::TNamesDepend names;
+    ini.GetAllSections(names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    std::vector<std::string> out;
+    for (const auto& n : names)
+        out.emplace_back(n.pItem);
+    return out;
+}
+
+std::vector<std::string> IniStore::keys(std::string_view section) const {
+    CSimpleIniA ini;
+    load(ini, file_);
+    CSimpleIniA::TNamesDepend names;
+    ini.GetAllKeys(std::string(section).c_str(), names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    std::vector<std::string> out;
+    for (const auto& n : names)
+        out.emplace_back(n.pItem);
+    return out;
+}
+
+bool IniStore::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    CSimpleIniA ini;
+    load(ini, file_);
+    ini.SetValue(std::string(section).c_str(), std::string(key).c_str(),
+                 std::string(value).c_str());
+    return save(ini, file_);
+}
+
+bool IniStore::writeBool(std::string_view section, std::string_view key, bool value) {
+    return writeString(section, key, value ? "1" : "0");
+}
+
+bool IniStore::writeInt(std::string_view section, std::string_view key, long value) {
+    return writeString(section, key, std::to_string(value));
+}
+
+bool IniStore::deleteKey(std::string_view section, std::string_view key) {
+    CSimpleIniA ini;
+    load(ini, file_);
+    if (!ini.Delete(std::string(section).c_str(), std::string(key).c_str()))
+        return true;
+    return save(ini, file_);
+}
+
+} // namespace mervo

@@ -1,0 +1,52 @@
+#include "util/atomic_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace mervo {
+
+bool writeFileAtomic(const std::filesystem::path& target, std::string_view data,
+                     std::string* error) {
+    namespace fs = std::filesystem;
+    static std::atomic<unsigned> counter{0};
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    fs::path tmp = target;
+    tmp += ".tmp" + std::to_string(counter++);
+    std::FILE* f = std::fopen(tmp.string().c_str(), "wb");
+    if (!f)
+        return fail("Cannot create " + tmp.string() + ": " + std::strerror(errno));
+    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    ok = std::fflush(f) == 0 && ok;
+#ifndef _WIN32
+    ok = ::fsync(::fileno(f)) == 0 && ok;
+#endif
+    int savedErrno = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        return fail("Cannot write " + tmp.string() + ": " + std::strerror(savedErrno));
+    }
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        return fail("Cannot replace " + target.string() + ": " + ec.message());
+    }
+    return true;
+}
+
+} // namespace mervo

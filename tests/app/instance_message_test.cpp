@@ -1,0 +1,39 @@
+#include "app/instance_message.h"
+
+#include <gtest/gtest.h>
+
+using namespace mervo;
+
+TEST(InstanceMessage, ParameterBlockLayout) {
+    std::string block = encodeParameterBlock({"x.lua", "\xC3\xA9"});
+    // "x.lua" NUL, e-acute NUL, closing NUL: 9 characters, 18 bytes.
+    ASSERT_EQ(block.size(), 18u);
+    EXPECT_EQ(block.substr(0, 4), std::string("x\0.\0", 4));
+    EXPECT_EQ(block.substr(12, 6), std::string("\xE9\0\0\0\0\0", 6));
+    EXPECT_EQ(decodeParameterBlock(block), (std::vector<std::string>{"x.lua", "\xC3\xA9"}));
+    EXPECT_EQ(encodeParameterBlock({}), std::string(2, '\0'));
+    EXPECT_TRUE(decodeParameterBlock(std::string("\x01", 1)).empty());
+}
+
+TEST(InstanceMessage, FramesSplitAndRefuseOversize) {
+    std::string buf = encodeFrame(kCopyDataMessage, kCopyDataId, "abcd");
+    buf += encodeFrame(kActivateMessage, 0, "");
+    std::string part = buf.substr(0, 10);
+    EXPECT_FALSE(takeFrame(part));
+    auto f = takeFrame(buf);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->id, kCopyDataId);
+    EXPECT_EQ(f->data, "abcd");
+    ASSERT_TRUE(takeFrame(buf));
+    EXPECT_TRUE(buf.empty());
+    std::string huge = encodeFrame(kCopyDataMessage, kCopyDataId, std::string(100, 'x'));
+    EXPECT_FALSE(takeFrame(huge, 10));
+    EXPECT_TRUE(huge.empty());
+}
+
+TEST(InstanceMessage, LuaParameters) {
+    EXPECT_EQ(luaParameterPath("x.LUA", "/sim/Modules"), "/sim/Modules/x.LUA");
+    EXPECT_EQ(luaParameterPath("/abs/y.lua", "/sim"), "/abs/y.lua");
+    EXPECT_EQ(luaParameterPath("sub/z.lua", "/sim"), "/sim/sub/z.lua");
+    EXPECT_FALSE(luaParameterPath("readme.txt", "/sim"));
+}

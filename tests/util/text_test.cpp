@@ -1,0 +1,60 @@
+#include "util/atomic_file.h"
+#include "util/text.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace mervo;
+
+TEST(Text, Decode8bitKeepsUtf8AndReadsOtherBytesAsCp1252) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"}, // valid UTF-8 stays
+        {"caf\xE9", "caf\xC3\xA9"},     // cp1252 e-acute
+        {"\x80 \x93x\x94", "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"},
+        {"\xC3", "\xC3\x83"},             // truncated sequence
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"}, // overlong form is not UTF-8
+        {"\x81", "\xC2\x81"},             // undefined byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::decode8bit(c.in), c.out) << c.in;
+}
+
+TEST(Text, AsciiAndCp1252Conversions) {
+    EXPECT_EQ(text::toAscii("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80!"), "caf? ? ?!");
+    EXPECT_EQ(text::utf8ToCp1252("caf\xC3\xA9 \xE2\x82\xAC \xE2\x98\x83"), "caf\xE9 \x80 ?");
+    EXPECT_EQ(text::cp1252ToUtf8("\xE9\x80"), "\xC3\xA9\xE2\x82\xAC");
+}
+
+TEST(Text, SplitLinesHandlesEveryLineEnd) {
+    EXPECT_EQ(text::splitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(text::splitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
+    EXPECT_TRUE(text::splitLines("").empty());
+    EXPECT_EQ(text::joinCrLf({"a", "b"}), "a\r\nb\r\n");
+    EXPECT_EQ(text::trim(" \t\x01x y\r\n "), "x y");
+}
+
+TEST(AtomicFile, ReplacesAndLeavesNoTemporaries) {
+    test::TempDir dir;
+    auto f = dir / "config.lua";
+    ASSERT_TRUE(writeFileAtomic(f, "old"));
+    ASSERT_TRUE(text::writeAsciiLines(f, {"x = \"\xC3\xA9\"", "y"}));
+    EXPECT_EQ(*text::readFileBytes(f), "x = \"?\"\r\ny\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(AtomicFile, FailureKeepsTheOldFile) {
+    test::TempDir dir;
+    auto f = dir / "keep.txt";
+    ASSERT_TRUE(writeFileAtomic(f, "old"));
+    std::string error;
+    EXPECT_FALSE(writeFileAtomic(dir / "missing" / "x.txt", "new", &error));
+    EXPECT_FALSE(error.empty());
+    // A folder in the way of the rename: the write fails, the folder and the old file stay.
+    std::filesystem::create_directories(dir / "busy" / "inner");
+    EXPECT_FALSE(writeFileAtomic(dir / "busy", "new"));
+    EXPECT_EQ(*text::readFileBytes(f), "old");
+}
