@@ -12,6 +12,9 @@ rm -rf "$DEMO"
 mkdir -p "$DEMO"
 cp -r share/demo/. "$DEMO/"
 MODULES="$DEMO/Prepar3D v5/Modules"
+# The interface pictures are drawn by the build.
+mkdir -p "$MODULES/mervo/data/images"
+cp -r build/pictures/. "$MODULES/mervo/data/images/"
 cd "$MODULES"
 
 STANDIN_PID=""

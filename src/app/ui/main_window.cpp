@@ -1,19 +1,831 @@
 #include "app/ui/main_window.h"
 
+#include "app/global_state.h"
 #include "app/instance_message.h"
+#include "app/rtf_text.h"
 #include "app/ui/app_windows.h"
+#include "app/ui/fonts.h"
+#include "app/ui/link_bridge.h"
+#include "app/ui/picture_button.h"
+#include "app/ui/viewer_window.h"
+#include "app/version.h"
+#include "app/window_rules.h"
+#include "console/ui/console_window.h"
 #include "editor/ui/editor_window.h"
+#include "log/event_log.h"
+#include "modules/ui/input_dialog.h"
+#include "modules/ui/macros_window.h"
+#include "modules/ui/new_module_dialog.h"
+#include "modules/ui/sim_controls_window.h"
+#include "platform/file_association.h"
+#include "util/dialogs.h"
+#include "util/text.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace mervo {
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdString(text::pathToUtf8(p));
+}
+IniStore& gui() {
+    return *globalState().guiIni;
+}
+const char* boolText(bool v) {
+    return v ? "true" : "false";
+}
+
+struct CheckBoxDef {
+    const char* objectName;
+    const char* caption;
+    const char* key; // in section General
+    bool def;
+};
+
+// The settings page's check boxes, in the order they are shown.
+constexpr CheckBoxDef kCheckBoxes[] = {
+    {"cbMinToTray", "Minimize to tray", "MinToTray", false},
+    {"cbStartMin", "Start minimized", "StartMin", false},
+    {"cbStartWithSim", "Start GUI with Sim", nullptr, false},
+    {"cbSplash", "Display Splash", "DisplaySplash", true},
+    {"cbDynamicHid", "Dynamic HID", "DynamicHID", true},
+    {"cbVas", "Display VAS", "DisplayVAS", false},
+    {"cbSaitek", "Saitek Panels", "SaitekEnabled", false},
+    {"cbBaro", "Default Baro Reference", "Baro", false},
+    {"cbDeveloper", "Developer mode", "Developer", false},
+    {"cbAssociateLua", "Associate with *.lua", "AssociateLua", true},
+};
+
+const QStringList kLevels = {"Off", "Standard", "Detailed", "Verbose", "DEBUG"};
+
+// The news file as HTML with paragraphs, bold and italic.
+QString rtfToHtml(const std::string& rtf) {
+    QString html;
+    for (const auto& para : readRtf(rtf)) {
+        html += "<p>";
+        for (const auto& run : para) {
+            QString t = QString::fromStdString(run.text).toHtmlEscaped();
+            if (run.bold)
+                t = "<b>" + t + "</b>";
+            if (run.italic)
+                t = "<i>" + t + "</i>";
+            if (run.underline)
+                t = "<u>" + t + "</u>";
+            html += t;
+        }
+        html += "</p>";
+    }
+    return html;
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QString::fromLatin1(kMainWindowClass));
-    setCentralWidget(new QLabel(QStringLiteral("MERVO"), this));
-    setFixedWidth(916);
-    resize(916, 640);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    buildUi();
+
+    timerMain_ = new QTimer(this);
+    timerMain_->setInterval(1000);
+    timerMain_->setSingleShot(true);
+    connect(timerMain_, &QTimer::timeout, this, &MainWindow::mainTick);
+    timerHunter_ = new QTimer(this);
+    timerHunter_->setInterval(50);
+    connect(timerHunter_, &QTimer::timeout, this, &MainWindow::tracerTick);
+    timerSaitek_ = new QTimer(this);
+    timerSaitek_->setInterval(200);
+    connect(timerSaitek_, &QTimer::timeout, this, &MainWindow::saitekTick);
+    timerSlider_ = new QTimer(this);
+    timerSlider_->setInterval(200);
+    timerHunter_->start();
+    timerSaitek_->start();
+
+    aLoadConfigs();
+}
+
+MainWindow::~MainWindow() {
+    try {
+        for (QTimer* t : {timerSaitek_, timerSlider_, timerHunter_, timerMain_})
+            if (t)
+                t->stop();
+    } catch (const std::exception& e) {
+        eventLog().writeRaw(std::string("[MAIN]  Main FormDestroy - Problem disabling Timers ") +
+                            e.what());
+    }
+    eventLog().writeRaw("[MAIN]  Terminating Application");
+    eventLog().writeRaw("[MAIN]  MERVO Terminated ");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void MainWindow::buildUi() {
+    setWindowTitle(qs("MERVO " + programVersion().shortText()));
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(12, 8, 12, 8);
+    v->setSpacing(8);
+    v->addWidget(buildHeader());
+
+    pages_ = new QStackedWidget;
+    pages_->addWidget(buildStartPage());
+    pages_->addWidget(buildPlaceholderPage("Joysticks", "Joystick and hat assignments for the "
+                                                        "selected aircraft module."));
+    pages_->addWidget(buildPlaceholderPage("VRI MCP Combo",
+                                           "VRInsight MCP panel assignments for the selected "
+                                           "aircraft module."));
+    pages_->addWidget(
+        buildPlaceholderPage("VRI CDU", "VRInsight CDU assignments for the selected module."));
+    pages_->addWidget(buildPlaceholderPage("Tracer", "LVars, offsets and controls."));
+    v->addWidget(pages_, 1);
+
+    auto* status = new QHBoxLayout;
+    versionLabel_ = new QLabel(qs(programVersion().longText()));
+    versionLabel_->setObjectName("lblVersion");
+    reloadLabel_ = new QLabel("Reload LUA engine");
+    reloadLabel_->setObjectName("lblReload");
+    reloadLabel_->setCursor(Qt::PointingHandCursor);
+    reloadLabel_->installEventFilter(this);
+    manualLabel_ = new QLabel("<a href=\"manual\">Manual PDF</a>");
+    manualLabel_->setObjectName("lblManual");
+    connect(manualLabel_, &QLabel::linkActivated, this, [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(qpath(globalState().folders.manualFile)));
+    });
+    pollingLabel_ = new QLabel("Polling devices");
+    pollingLabel_->setVisible(false);
+    queueLabel_ = new QLabel;
+    status->addWidget(versionLabel_);
+    status->addSpacing(16);
+    status->addWidget(reloadLabel_);
+    status->addStretch();
+    status->addWidget(queueLabel_);
+    status->addWidget(pollingLabel_);
+    status->addSpacing(16);
+    status->addWidget(manualLabel_);
+    v->addLayout(status);
+
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(body);
+    body->setMinimumHeight(810);
+    setCentralWidget(scroll_);
+    setFixedWidth(kMainWindowWidth);
+    resize(kMainWindowWidth, kMainWindowFullHeight);
+
+    tray_ =
+        new QSystemTrayIcon(windowIcon().isNull() ? QIcon(logo_->pixmap()) : windowIcon(), this);
+    auto* trayMenu = new QMenu(this);
+    trayMenu->addAction("Show MERVO", this, &MainWindow::activationRequest);
+    trayMenu->addAction("Exit", this, &QWidget::close);
+    tray_->setContextMenu(trayMenu);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
+            activationRequest();
+    });
+
+    restartKey_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), this);
+    restartKey_->setContext(Qt::ApplicationShortcut);
+    connect(restartKey_, &QShortcut::activated, this, [this] { restart(true); });
+    activationKey_ = new QShortcut(this);
+    activationKey_->setContext(Qt::ApplicationShortcut);
+    connect(activationKey_, &QShortcut::activated, this, &MainWindow::toggleActivation);
+}
+
+QWidget* MainWindow::buildHeader() {
+    auto* header = new QWidget;
+    header->setObjectName("header");
+    header->setStyleSheet("#header { background: #24364a; border-radius: 6px; }");
+    auto* h = new QHBoxLayout(header);
+    h->setContentsMargins(10, 6, 10, 6);
+    h->setSpacing(6);
+    const QString iface = qpath(globalState().folders.interfaceImagesFolder);
+    logo_ = new QLabel;
+    logo_->setObjectName("logo");
+    QPixmap logo(iface + "/logo.png");
+    if (!logo.isNull())
+        logo_->setPixmap(logo);
+    else
+        logo_->setText("<span style='color:#e8eef4;font-size:20px;font-weight:bold'>MERVO</span>");
+    h->addWidget(logo_);
+    h->addSpacing(12);
+
+    auto make = [&](const char* name, const char* hint) {
+        auto* b = new PictureButton(name, iface, header);
+        b->setToolTip(hint);
+        h->addWidget(b);
+        return b;
+    };
+    btnHome_ = make("btn_home", "Goto MERVO Settings page");
+    btnVri_ = make("btn_vri", "Goto VRI MCP Combo assignments page");
+    btnCdu_ = make("btn_cdu", "Goto VRI CDU assignments page");
+    btnJoysticks_ = make("btn_joysticks", "Goto Joysticks assignment page");
+    h->addStretch();
+    btnSave_ = make("btn_save", "Save changes to assignments");
+    btnRevert_ = make("btn_revert", "Revert to previous assignments");
+    btnSync_ = make("btn_fsx_sync", "Synchronise MERVO with current aircraft");
+
+    connect(btnHome_, &PictureButton::clicked, this, [this] { goHome(); });
+    connect(btnVri_, &PictureButton::clicked, this, [this] { gotoMainPage(McpPage); });
+    connect(btnCdu_, &PictureButton::clicked, this, [this] { gotoMainPage(CduPage); });
+    connect(btnJoysticks_, &PictureButton::clicked, this, [this] { gotoMainPage(JoystickPage); });
+    return header;
+}
+
+QWidget* MainWindow::buildStartPage() {
+    auto* page = new QWidget;
+    auto* h = new QHBoxLayout(page);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+
+    auto* menu = new QVBoxLayout;
+    menu->setSpacing(10);
+    const char* labels[] = {"Summary", "Setup Joysticks", "Setup VRI Panels",
+                            "About",   "Setup MERVO",     "Maintenance"};
+    for (int i = 0; i < 6; ++i) {
+        setupLabels_[i] = new MenuLabel(labels[i]);
+        setupLabels_[i]->setObjectName(QString("lblSetup%1").arg(i));
+        connect(setupLabels_[i], &MenuLabel::clicked, this, [this, i] { showSetupPage(i); });
+        menu->addWidget(setupLabels_[i]);
+    }
+    menu->addStretch();
+    auto* menuBox = new QWidget;
+    menuBox->setLayout(menu);
+    menuBox->setFixedWidth(150);
+    h->addWidget(menuBox);
+
+    setupPages_ = new QStackedWidget;
+    news_ = new QTextBrowser;
+    news_->setObjectName("news");
+    news_->setOpenLinks(false);
+    news_->viewport()->installEventFilter(this);
+    auto* summary = new QWidget;
+    auto* sv = new QVBoxLayout(summary);
+    sv->setContentsMargins(0, 0, 0, 0);
+    sv->addWidget(new QLabel("<b>News</b>"));
+    sv->addWidget(news_);
+    setupPages_->addWidget(summary);
+    setupPages_->addWidget(buildPlaceholderPage("Setup Joysticks", "The game devices MERVO sees."));
+    setupPages_->addWidget(
+        buildPlaceholderPage("Setup VRI Panels", "VRInsight MCP and CDU panel settings."));
+    setupPages_->addWidget(buildAboutPage());
+    setupPages_->addWidget(buildSetupMervoPage());
+    setupPages_->addWidget(
+        buildPlaceholderPage("Maintenance", "Backup, restore and install of the framework."));
+    h->addWidget(setupPages_, 1);
+    return page;
+}
+
+QWidget* MainWindow::buildPlaceholderPage(const QString& title, const QString& text) {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    auto* t = new QLabel("<h2>" + title.toHtmlEscaped() + "</h2>");
+    auto* l = new QLabel(text);
+    l->setWordWrap(true);
+    v->addWidget(t);
+    v->addWidget(l);
+    v->addStretch();
+    return w;
+}
+
+QWidget* MainWindow::buildAboutPage() {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->addWidget(new QLabel("<h2>MERVO " + qs(programVersion().longText()) + "</h2>"));
+    auto* l = new QLabel("Configures and watches the MERVO Lua framework running inside the "
+                         "simulator through FSUIPC: joystick and hat assignments in three shift "
+                         "layers, VRInsight MCP and CDU panels, Saitek panels, a live console, a "
+                         "tracer and a Lua editor.");
+    l->setWordWrap(true);
+    v->addWidget(l);
+    v->addStretch();
+    return w;
+}
+
+QWidget* MainWindow::buildSetupMervoPage() {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setSpacing(12);
+    auto* general = new QGroupBox("General");
+    auto* grid = new QGridLayout(general);
+    grid->setHorizontalSpacing(24);
+    int i = 0;
+    for (const auto& def : kCheckBoxes) {
+        auto* cb = new QCheckBox(def.caption);
+        cb->setObjectName(def.objectName);
+        grid->addWidget(cb, i / 2, i % 2);
+        ++i;
+    }
+    runawayLabel_ = new QLabel("-");
+    cbRunaway_ = new QCheckBox;
+    cbRunaway_->setObjectName("cbRunaway");
+    cbRunaway_->setVisible(false);
+    auto* runaway = new QHBoxLayout;
+    runaway->addWidget(cbRunaway_);
+    runaway->addWidget(runawayLabel_);
+    runaway->addStretch();
+    grid->addLayout(runaway, i / 2 + 1, 0, 1, 2);
+    v->addWidget(general);
+
+    auto* keys = new QGroupBox("Activation hot key");
+    auto* kf = new QFormLayout(keys);
+    hotKeyEdit_ = new QKeySequenceEdit;
+    hotKeyEdit_->setObjectName("hotKey");
+    kf->addRow("Show or hide MERVO (Ctrl+Alt+key):", hotKeyEdit_);
+    v->addWidget(keys);
+
+    auto* logging = new QGroupBox("Logging");
+    auto* lf = new QFormLayout(logging);
+    levelList_ = new QComboBox;
+    levelList_->setObjectName("levelList");
+    levelList_->addItems(kLevels);
+    cbGui_ = new QCheckBox("Log GUI events");
+    cbGui_->setObjectName("cbLogGui");
+    cbLua_ = new QCheckBox("Log Lua events");
+    cbLua_->setObjectName("cbLogLua");
+    lf->addRow("Logging level:", levelList_);
+    lf->addRow(cbGui_);
+    lf->addRow(cbLua_);
+    v->addWidget(logging);
+
+    auto* tools = new QHBoxLayout;
+    editorLabel_ = new QLabel("<a href=\"e\">MERVO Editor</a>");
+    tracerLabel_ = new QLabel("<a href=\"t\">MERVO Tracer</a>");
+    connect(editorLabel_, &QLabel::linkActivated, this, [this] { openEditor(); });
+    connect(tracerLabel_, &QLabel::linkActivated, this, [this] { toggleTracer(); });
+    tools->addWidget(editorLabel_);
+    tools->addSpacing(24);
+    tools->addWidget(tracerLabel_);
+    tools->addStretch();
+    v->addLayout(tools);
+    v->addStretch();
+    connectSettings();
+    return w;
+}
+
+QCheckBox* MainWindow::checkBox(const QString& objectName) const {
+    return findChild<QCheckBox*>(objectName);
+}
+
+PictureButton* MainWindow::pageButton(const QString& name) const {
+    return findChild<PictureButton*>(name);
+}
+
+void MainWindow::connectSettings() {
+    auto hook = [this](const char* name, void (MainWindow::*fn)(bool)) {
+        connect(findChild<QCheckBox*>(name), &QCheckBox::toggled, this, fn);
+    };
+    hook("cbMinToTray", &MainWindow::onMinToTray);
+    hook("cbStartMin", &MainWindow::onStartMinimized);
+    hook("cbStartWithSim", &MainWindow::onStartWithSim);
+    hook("cbSplash", &MainWindow::onDisplaySplash);
+    hook("cbDynamicHid", &MainWindow::onDynamicHid);
+    hook("cbVas", &MainWindow::onDisplayVas);
+    hook("cbSaitek", &MainWindow::onSaitek);
+    hook("cbBaro", &MainWindow::onBaro);
+    hook("cbDeveloper", &MainWindow::onDeveloper);
+    hook("cbAssociateLua", &MainWindow::onAssociateLua);
+
+    connect(hotKeyEdit_, &QKeySequenceEdit::keySequenceChanged, this,
+            [this](const QKeySequence& k) {
+                if (k.isEmpty())
+                    return;
+                // Ctrl+Alt combinations only; Shift is not accepted.
+                QKeyCombination c = k[0];
+                if (c.keyboardModifiers() & Qt::ShiftModifier) {
+                    hotKeyEdit_->setKeySequence(activationKey_->key());
+                    return;
+                }
+                QKeySequence key(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, c.key()));
+                if (key != hotKeyEdit_->keySequence())
+                    hotKeyEdit_->setKeySequence(key);
+                setActivationHotKey(key);
+                gui().writeInt("General", "HotKey", key.isEmpty() ? 0 : key[0].toCombined());
+            });
+
+    connect(levelList_, &QComboBox::currentIndexChanged, this, [](int i) {
+        eventLog().settings().level = i < 0 ? 255 : static_cast<uint8_t>(i);
+        gui().writeInt("Logging", "MervoLogLevel", i);
+    });
+    connect(cbGui_, &QCheckBox::toggled, this, [](bool on) {
+        eventLog().settings().guiEvents = on;
+        gui().writeBool("Logging", "GUI", on);
+    });
+    connect(cbLua_, &QCheckBox::toggled, this, [](bool on) {
+        eventLog().settings().luaEvents = on;
+        gui().writeBool("Logging", "LUA", on);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sequences
+
+void MainWindow::aLoadConfigs() {
+    GlobalState& st = globalState();
+    std::error_code ec;
+    // 1.
+    if (!st.fsuipcIni || !std::filesystem::exists(st.folders.fsuipcIniFile, ec)) {
+        const char* msg = "No FSUIPCX.ini found [Programs]. Check MERVO in correct folder.";
+        dialogs().message(DialogKind::Error, "MERVO", msg, ButtonOk);
+        _log(msg, 99, 1);
+        closeAfterLoad_ = true;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    // 2.
+    try {
+        RunIfValues values;
+        for (int i = 0; i < 8; ++i)
+            values[i] = st.fsuipcIni->readString("Programs", "RunIf" + std::to_string(i + 1), "");
+        if (findProgramRunIf(values))
+            checkBox("cbStartWithSim")->setChecked(true);
+    } catch (const std::exception& e) {
+        std::string msg =
+            std::string("aLoadConfigsExecute - error reading FSUIPC [Programs] ") + e.what();
+        dialogs().message(DialogKind::Error, "MERVO", msg, ButtonOk);
+        _log(msg, 99, 1);
+    }
+    // 4. (the OOM check of 3. needs the VAS flag, so it follows)
+    try {
+        const QSignalBlocker b1(levelList_), b2(cbGui_), b3(cbLua_);
+        for (const auto& def : kCheckBoxes)
+            if (def.key)
+                checkBox(def.objectName)->setChecked(gui().readBool("General", def.key, def.def));
+        vasFlag_ = gui().readBool("General", "DisplayVAS", false);
+        long hot = gui().readInt("General", "HotKey", 0);
+        QKeySequence key = hot ? QKeySequence(QKeyCombination::fromCombined(static_cast<int>(hot)))
+                               : QKeySequence::fromString("Cmd+Alt+L");
+        {
+            const QSignalBlocker b(hotKeyEdit_);
+            hotKeyEdit_->setKeySequence(key);
+        }
+        setActivationHotKey(key);
+        long level = gui().readInt("Logging", "MervoLogLevel", -1);
+        levelList_->setCurrentIndex(level >= 0 && level <= 4 ? static_cast<int>(level) : -1);
+        cbGui_->setChecked(gui().readBool("Logging", "GUI", false));
+        cbLua_->setChecked(gui().readBool("Logging", "LUA", false));
+        eventLog().settings().developer = checkBox("cbDeveloper")->isChecked();
+    } catch (const std::exception& e) {
+        dialogs().message(DialogKind::Error, "MERVO",
+                          std::string("Error loading CFG Configurations ") + e.what(), ButtonOk);
+    }
+    // 3.
+    if (!std::filesystem::exists(st.folders.fsuipcIniFile, ec)) {
+        const char* msg = "No FSUIPCX.ini found (OMM). Check MERVO in correct folder.";
+        dialogs().message(DialogKind::Error, "MERVO", msg, ButtonOk);
+        _log(msg, 99, 1);
+        closeAfterLoad_ = true;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    try {
+        checkOomSetting("[MAIN] FSUIPC OOMCheck set to YES");
+    } catch (const std::exception& e) {
+        _log(std::string("Error reading FSUIPC OOM ") + e.what(), 99, 1);
+    }
+    // 5.
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (!args.isEmpty())
+        openLuaParameters({args.first()});
+}
+
+void MainWindow::checkOomSetting(const char* consoleText) {
+    GlobalState& st = globalState();
+    if (!st.fsuipcIni || !vasFlag_)
+        return;
+    if (text::iequals(st.fsuipcIni->readString("General", "OOMcheck", ""), "NO")) {
+        st.fsuipcIni->writeString("General", "OOMcheck", "YES");
+        eventLog().consoleLineAbove2(consoleText);
+    }
+}
+
+void MainWindow::firstActivation() {
+    if (firstActivationPending_) {
+        if (QScreen* screen = this->screen())
+            if (auto rule = firstActivationHeight(screen->geometry().height())) {
+                resize(kMainWindowWidth, rule->height);
+            }
+        aStartupActions();
+        refreshPageButtons();
+        firstActivationPending_ = false;
+    }
+    applyLoggingSettings(false, true);
+    pollingLabel_->setVisible(eventLog().settings().level == 4 && eventLog().settings().guiEvents);
+    applyDeveloperControls();
+}
+
+void MainWindow::applyLoggingSettings(bool guiDefault, bool luaDefault) {
+    const QSignalBlocker b1(levelList_), b2(cbGui_), b3(cbLua_);
+    long level = gui().readInt("Logging", "MervoLogLevel", -1);
+    LogSettings& s = eventLog().settings();
+    s.level = static_cast<uint8_t>(level);
+    s.guiEvents = gui().readBool("Logging", "GUI", guiDefault);
+    s.luaEvents = gui().readBool("Logging", "LUA", luaDefault);
+    levelList_->setCurrentIndex(level >= 0 && level <= 4 ? static_cast<int>(level) : -1);
+    cbGui_->setChecked(s.guiEvents);
+    cbLua_->setChecked(s.luaEvents);
+}
+
+void MainWindow::applyDeveloperControls() {
+    bool dev = checkBox("cbDeveloper")->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{checkBox("cbAssociateLua"), levelList_,
+                                                      cbGui_, cbLua_, editorLabel_, tracerLabel_})
+        w->setEnabled(dev);
+}
+
+void MainWindow::aStartupActions() {
+    const ProgramVersion v = programVersion();
+    GlobalState& st = globalState();
+    // 1.
+    versionLabel_->setText(qs(v.longText()));
+    _log("MERVO " + v.longText() + " GUI starting...", 2, 1);
+    // 2.
+    linkbridge::queryVersions();
+    linkbridge::selectFsuipcFiles();
+    linkbridge::readSimFolder();
+    // 3.
+    std::string simText = st.sim64 ? "P3D 64-bit" : "FSX/P3D 32-bit (not compatible)";
+    setWindowTitle(qs("MERVO " + v.shortText() + " for " + simText));
+    _log("MERVO " + v.shortText() + " and " + simText + " running...", 3, 1);
+    // 4.
+    addFonts();
+    // 5.
+    std::error_code ec;
+    if (std::filesystem::exists(st.folders.docsFolder / "news.rtf", ec)) {
+        std::string error;
+        if (loadNews(&error))
+            _log("News added", 0, 1);
+        else
+            eventLog().errorLine("aStartupActionsExecute - Error loading news " + error);
+    }
+    // 7.
+    applyLoggingSettings(true, true);
+    // 8.
+    unsavedJoystick_ = unsavedPanel_ = false;
+    disableControl(btnSave_);
+    btnSave_->apply(LookOp::Disable);
+    btnRevert_->apply(LookOp::Disable);
+    btnSync_->apply(LookOp::Inactive);
+    btnVri_->apply(LookOp::Disable);
+    btnCdu_->apply(LookOp::Disable);
+    btnJoysticks_->apply(LookOp::Disable);
+    btnHome_->apply(LookOp::Active);
+    goHome();
+    // 9.
+    _log("Aircraft Selector initialized", 3, 1);
+    // 10.-11. are run by the configuration subsystems as they join the window.
+    // 13.
+    linkbridge::queueCommand("RS:");
+    yieldOnce();
+    linkbridge::restartFramework();
+    // 14.-15.
+    _log("MERVO " + v.longText() + " GUI start completed ...", 0, 1);
+    _log("FSUIPC Path " + text::pathToUtf8(st.folders.mainFolder), 2, 1);
+    _log("FSUIPC ver  " + linkbridge::fsuipcVersionText(), 2, 1);
+    _log("FS Path     " + linkbridge::simFolder(), 2, 1);
+    _log("FS Ver      " + linkbridge::simBuildText(), 2, 1);
+    // 16.
+    yieldOnce();
+    mainTick();
+    _log("MERVO GUI Main Timer started", 0, 1);
+}
+
+void MainWindow::mainTick() {
+    timerMain_->stop();
+    // Whatever fails inside, the timer is armed again so the link keeps being polled.
+    struct Rearm {
+        QTimer* t;
+        bool* done;
+        ~Rearm() {
+            if (!*done)
+                t->start();
+        }
+    } rearm{timerMain_, &shutdownDone_};
+    try {
+        bool connected = linkbridge::poll();
+        if (connected) {
+            reloadLabel_->setEnabled(true);
+            btnSync_->apply(LookOp::Enable);
+        } else {
+            linkbridge::clearAircraftPath();
+            btnSync_->apply(LookOp::Inactive);
+            btnSync_->apply(LookOp::Disable);
+            reloadLabel_->setEnabled(true);
+            if (moduleLoaded_) {
+                btnVri_->apply(LookOp::Disable);
+                btnCdu_->apply(LookOp::Disable);
+                btnJoysticks_->apply(LookOp::Disable);
+                refreshPageButtons();
+                moduleLoaded_ = false;
+            }
+        }
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("TimerMainTimer - ") + e.what());
+    }
+}
+
+void MainWindow::tracerTick() {
+    try {
+        if (linkbridge::connected()) {
+            linkbridge::pumpCommands();
+            if (tracerActive_) {
+                queueLabel_->setText(QString("queue: %1").arg(linkbridge::queuedCommands()));
+                if (pages_->currentIndex() != TracerPage) {
+                    QPixmap logo(qpath(globalState().folders.interfaceImagesFolder / "logo.png"));
+                    if (!logo.isNull())
+                        logo_->setPixmap(logo);
+                    tracerActive_ = false;
+                    queueLabel_->clear();
+                    _log("Developer mode OFF", 1, 0);
+                }
+            }
+        } else if (pages_->currentIndex() != TracerPage) {
+            std::error_code ec;
+            auto file = globalState().folders.interfaceImagesFolder / "logo.png";
+            if (logo_->pixmap().isNull() && std::filesystem::exists(file, ec))
+                logo_->setPixmap(QPixmap(qpath(file)));
+        }
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("TimerHunterTimer - ") + e.what());
+    }
+}
+
+void MainWindow::saitekTick() {
+    linkbridge::pumpCommands();
+}
+
+void MainWindow::restart(bool fromHotKey) {
+    if (fromHotKey)
+        _log("[MERVO] Ctrl+Alt+R Restart Hotkey initiated", 0, 1);
+    linkbridge::queueCommand("RS:");
+    yieldOnce();
+    linkbridge::restartFramework();
+    QFont f = reloadLabel_->font();
+    f.setBold(false);
+    reloadLabel_->setFont(f);
+    if (fromHotKey)
+        _log("[MERVO] Ctrl+Alt+R Restart Hotkey completed", 0, 1);
+}
+
+void MainWindow::aShutdownActions() {
+    if (shutdownDone_) {
+        _log("MERVO GUI Shutdown called again", 0, 1);
+        return;
+    }
+    try {
+        for (QTimer* t : {timerMain_, timerHunter_, timerSlider_, timerSaitek_})
+            t->stop();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("[MERVO] Shutdown Actions Timers ") + e.what());
+    }
+    _log("MERVO Shutting Down", 1, 1);
+    for (const char* cmd : {"GL:_clear_", "OD:_all_", "ST:", "SC:"}) {
+        sendCommand(cmd);
+        yieldOnce();
+    }
+    try {
+        saveSettings();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("[MERVO] Error saving mervo-gui.lua ") + e.what());
+    }
+    try {
+        tray_->hide();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("[MERVO] Error closing Tray Icon ") + e.what());
+    }
+    removeFonts();
+    try {
+        AppWindows& w = appWindows();
+        auto closeOne = [](const char* name, QWidget* widget) {
+            _log(std::string("Closing ") + name + " form", 0, 1);
+            if (widget)
+                widget->close();
+        };
+        closeOne("Viewer", static_cast<QWidget*>(w.viewer));
+        closeOne("Input", static_cast<QWidget*>(w.input));
+        closeOne("FSX Controls", static_cast<QWidget*>(w.fsxControls));
+        closeOne("Console", static_cast<QWidget*>(w.console));
+        closeOne("Macros", static_cast<QWidget*>(w.macros));
+        closeOne("New Module", static_cast<QWidget*>(w.newModule));
+        closeOne("Editor", w.editor);
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("[MERVO] Error Closing Forms ") + e.what());
+    }
+    _log("MERVO GUI Shutdown actions completed", 0, 1);
+    shutdownDone_ = true;
+}
+
+void MainWindow::saveSettings() {
+    IniStore& g = gui();
+    g.writeInt("Windows", "MainTop", y());
+    g.writeInt("Windows", "MainLeft", x());
+    g.writeBool("Logging", "LUA", cbLua_->isChecked());
+    g.writeBool("Logging", "GUI", cbGui_->isChecked());
+    g.writeInt("Logging", "MervoLogLevel", levelList_->currentIndex());
+    for (const auto& def : kCheckBoxes)
+        if (def.key)
+            g.writeBool("General", def.key, checkBox(def.objectName)->isChecked());
+    QKeySequence key = hotKeyEdit_->keySequence();
+    g.writeInt("General", "HotKey", key.isEmpty() ? 0 : key[0].toCombined());
+}
+
+void MainWindow::sendCommand(const QString& cmd) {
+    sent_ << cmd;
+    linkbridge::sendCommand(cmd.toStdString());
+}
+
+void MainWindow::yieldOnce() {
+    QCoreApplication::processEvents();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window events
+
+bool MainWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && !closeAfterLoad_)
+        firstActivation();
+    return QMainWindow::event(e);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (!closeAfterLoad_ && (unsavedJoystick_ || unsavedPanel_)) {
+        if (dialogs().message(DialogKind::Confirmation, "MERVO", "Ignore changes and exit?",
+                              ButtonOk | ButtonCancel) != ButtonOk) {
+            e->ignore();
+            return;
+        }
+    }
+    aShutdownActions();
+    e->accept();
+    QApplication::quit();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* e) {
+    Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                   Qt::AltModifier | Qt::MetaModifier);
+    bool exactlyCtrlOrShift = mods == Qt::ControlModifier || mods == Qt::ShiftModifier;
+    if (e->key() == Qt::Key_F1) {
+        if (exactlyCtrlOrShift) {
+            if (checkBox("cbDeveloper")->isChecked())
+                toggleTracer();
+        } else {
+            toggleConsole();
+        }
+        return;
+    }
+    if (e->key() == Qt::Key_F2) {
+        openEditor();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    HeightRule rule = mainWindowHeight(height());
+    if (rule.height != height())
+        resize(kMainWindowWidth, rule.height);
+    scroll_->setVerticalScrollBarPolicy(rule.scrollRange ? Qt::ScrollBarAsNeeded
+                                                         : Qt::ScrollBarAlwaysOff);
+}
+
+void MainWindow::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && tray_->isVisible())
+        QTimer::singleShot(0, this, &QWidget::hide);
 }
 
 void MainWindow::activationRequest() {
@@ -22,11 +834,319 @@ void MainWindow::activationRequest() {
     show();
     raise();
     activateWindow();
+    setFocus();
 }
 
 bool MainWindow::parameterRequest(const QStringList& params) {
+    return copyDataRequest(kCopyDataId, params);
+}
+
+bool MainWindow::copyDataRequest(uint32_t id, const QStringList& params) {
+    if (id != kCopyDataId) {
+        eventLog().errorLine("Invalid data structure passed in WM_COPYDATA");
+        return false;
+    }
     openLuaParameters(params);
     return true;
+}
+
+void MainWindow::setActivationHotKey(const QKeySequence& key) {
+    activationKey_->setKey(key);
+}
+
+void MainWindow::toggleActivation() {
+    if (!isMinimized() && isVisible())
+        hideToTrayOrMinimise();
+    else
+        activationRequest();
+}
+
+void MainWindow::hideToTrayOrMinimise() {
+    if (tray_->isVisible())
+        hide();
+    else
+        showMinimized();
+}
+
+void MainWindow::toggleConsole() {
+    if (auto* c = appWindows().console)
+        c->setVisible(!c->isVisible());
+}
+
+void MainWindow::toggleTracer() {
+    if (pages_->currentIndex() == TracerPage) {
+        goHome();
+        return;
+    }
+    pages_->setCurrentIndex(TracerPage);
+    pageState_ = 254;
+    tracerActive_ = true;
+}
+
+void MainWindow::openEditor() {
+    if (!checkBox("cbDeveloper")->isChecked())
+        return;
+    if (auto* ed = appWindows().editor) {
+        ed->show();
+        ed->raise();
+        ed->activateWindow();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings check boxes
+
+void MainWindow::onMinToTray(bool on) {
+    if (on) {
+        tray_->setToolTip(qs("MERVO " + programVersion().shortText()));
+        tray_->show();
+        gui().writeBool("General", "MinToTray", true);
+        if (firstActivationPending_ && checkBox("cbStartMin")->isChecked())
+            QTimer::singleShot(0, this, &QWidget::hide);
+    } else {
+        tray_->hide();
+        gui().writeBool("General", "MinToTray", false);
+    }
+}
+
+void MainWindow::onStartMinimized(bool on) {
+    if (on) {
+        if (firstActivationPending_)
+            QTimer::singleShot(0, this, &QWidget::showMinimized);
+        gui().writeBool("General", "StartMin", true);
+    } else {
+        if (isMinimized())
+            showNormal();
+        gui().writeBool("General", "StartMin", false);
+    }
+}
+
+void MainWindow::onStartWithSim(bool on) {
+    if (firstActivationPending_)
+        return;
+    GlobalState& st = globalState();
+    if (!st.fsuipcIni)
+        return;
+    RunIfValues values;
+    for (int i = 0; i < 8; ++i)
+        values[i] = st.fsuipcIni->readString("Programs", "RunIf" + std::to_string(i + 1), "");
+    QCheckBox* cb = checkBox("cbStartWithSim");
+    auto uncheck = [cb] {
+        const QSignalBlocker b(cb);
+        cb->setChecked(false);
+    };
+    if (!on) {
+        if (auto i = findProgramRunIf(values))
+            st.fsuipcIni->deleteKey("Programs", "RunIf" + std::to_string(*i + 1));
+        else
+            dialogs().message(DialogKind::Warning, "MERVO",
+                              "Startup command was not found in FSUIPC config!\r\nYou have to "
+                              "make changes yourself...",
+                              ButtonOk);
+        return;
+    }
+    auto slot = freeRunIfSlot(values);
+    if (!slot) {
+        dialogs().message(DialogKind::Information, "MERVO",
+                          "Too many programs are running by FSUIPC!\r\nYou have to make changes "
+                          "yourself...",
+                          ButtonOk);
+        uncheck();
+        return;
+    }
+    DialogButton answer = dialogs().message(
+        DialogKind::Confirmation, "MERVO",
+        "On closing Flt Sim do you want MERVO to:\r\n\r\nClose normally (recommended) [CLOSE] "
+        "(click Yes)\r\nTerminate immediately [KILL] (click No)\r\nRemain open (click "
+        "Cancel)\r\n\r\nor cancel selection? (click Abort)",
+        ButtonYes | ButtonNo | ButtonCancel | ButtonAbort, ButtonYes);
+    RunIfChoice choice = answer == ButtonYes     ? RunIfChoice::Close
+                         : answer == ButtonNo    ? RunIfChoice::Kill
+                         : answer == ButtonAbort ? RunIfChoice::Remove
+                                                 : RunIfChoice::RemainOpen;
+    st.fsuipcIni->writeString("Programs", "RunIf" + std::to_string(*slot + 1),
+                              runIfValue(choice, st.folders.mainFolder));
+    if (answer == ButtonAbort)
+        uncheck();
+}
+
+void MainWindow::onDisplaySplash(bool on) {
+    gui().writeBool("General", "DisplaySplash", on);
+    _log(std::string("Splash Screen = ") + boolText(on), 2, 1);
+}
+
+void MainWindow::onDynamicHid(bool on) {
+    gui().writeBool("General", "DynamicHID", on);
+    _log(std::string("HID Dynamic = ") + boolText(on), 2, 1);
+}
+
+void MainWindow::onDisplayVas(bool on) {
+    gui().writeBool("General", "DisplayVAS", on);
+    vasFlag_ = on;
+    sendCommand(on ? "DV: 1" : "DV: 0");
+    checkOomSetting("FSUIPC4 OOMCheck set to YES");
+}
+
+void MainWindow::onSaitek(bool on) {
+    try {
+        gui().writeBool("General", "SaitekEnabled", on);
+        _log(std::string("[MERVO] Saitek Display set to ") + (on ? "-1" : "0"), 3, 1);
+    } catch (const std::exception& e) {
+        _log(std::string("aSaitekCheckedExecute - SaitekEnabled flag ") + e.what(), 99, 1);
+    }
+    try {
+        sendCommand(on ? "SE:" : "SD:");
+    } catch (const std::exception& e) {
+        _log(std::string("aSaitekCheckedExecute - Send Commands ") + e.what(), 99, 1);
+    }
+}
+
+void MainWindow::onBaro(bool on) {
+    gui().writeBool("General", "Baro", on);
+    _log(std::string("[MERVO] Saitek Baro Reference set to ") + (on ? "-1" : "0"), 3, 1);
+    sendCommand(on ? "SP:" : "SH:");
+}
+
+void MainWindow::onDeveloper(bool on) {
+    gui().writeBool("General", "Developer", on);
+    eventLog().settings().developer = on;
+    if (!firstActivationPending_) {
+        levelList_->setCurrentIndex(on ? 2 : -1);
+    }
+    runawayLabel_->setText(on && cbRunaway_->isVisible() ? "Use Device Runaway Protection" : "-");
+    applyDeveloperControls();
+}
+
+void MainWindow::onAssociateLua(bool on) {
+    if (firstActivationPending_)
+        return;
+    std::string error;
+    bool ok;
+    if (on) {
+        ok = associateLuaFiles(
+            std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()), &error);
+        _log("Changing Win Registry entry", 3, 0);
+    } else {
+        ok = removeLuaAssociation(&error);
+        _log("Removing Win Registry entry", 3, 0);
+    }
+    if (ok) {
+        gui().writeBool("General", "AssociateLua", on);
+        return;
+    }
+    const char* msg = "Windows Administrator Mode required to Associate Luafile.\r\nExit MERVO and "
+                      "run as an Administrator.";
+    dialogs().message(DialogKind::Error, "MERVO", msg, ButtonOk);
+    _log(msg, 99, 1);
+    const QSignalBlocker b(checkBox("cbAssociateLua"));
+    checkBox("cbAssociateLua")->setChecked(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+MainWindow::Page MainWindow::currentPage() const {
+    return static_cast<Page>(pages_->currentIndex());
+}
+
+int MainWindow::currentSetupPage() const {
+    return setupPages_->currentIndex();
+}
+
+void MainWindow::refreshPageButtons() {
+    for (PictureButton* b : {btnHome_, btnVri_, btnCdu_, btnJoysticks_})
+        b->apply(b->chosen() ? LookOp::Active : LookOp::Inactive);
+}
+
+void MainWindow::gotoMainPage(Page page) {
+    PictureButton* button = page == McpPage ? btnVri_ : page == CduPage ? btnCdu_ : btnJoysticks_;
+    if (button->chosen())
+        return;
+    if (page == JoystickPage && !moduleSelected_)
+        return;
+    if (unsavedJoystick_ || unsavedPanel_) {
+        if (dialogs().message(DialogKind::Confirmation, "MERVO", "Ignore changes?",
+                              ButtonOk | ButtonCancel) != ButtonOk) {
+            pages_->currentWidget()->setFocus();
+            return;
+        }
+    }
+    unsavedJoystick_ = unsavedPanel_ = false;
+    if (page == JoystickPage) {
+        btnSave_->apply(LookOp::Disable);
+        btnRevert_->apply(LookOp::Disable);
+        btnHome_->apply(LookOp::Enable);
+        btnJoysticks_->apply(LookOp::Choose);
+        btnVri_->apply(LookOp::Unchoose);
+        btnCdu_->apply(LookOp::Unchoose);
+        btnHome_->apply(LookOp::Unchoose);
+        pageState_ = 2;
+    } else {
+        button->apply(LookOp::Choose);
+        for (PictureButton* other : {btnVri_, btnCdu_, btnJoysticks_})
+            if (other != button && other->isButtonEnabled())
+                other->apply(LookOp::Unchoose);
+        btnHome_->apply(LookOp::Unchoose);
+        pageState_ = page == McpPage ? 1 : 3;
+    }
+    pages_->setCurrentIndex(page);
+}
+
+void MainWindow::goHome() {
+    unsavedJoystick_ = unsavedPanel_ = false;
+    pages_->setCurrentIndex(StartPage);
+    btnSave_->apply(LookOp::Disable);
+    btnRevert_->apply(LookOp::Disable);
+    for (PictureButton* b : {btnVri_, btnCdu_, btnJoysticks_})
+        if (b->isButtonEnabled() || b->chosen())
+            b->apply(LookOp::Unchoose);
+    btnHome_->apply(LookOp::Enable);
+    btnHome_->apply(LookOp::Choose);
+    pageState_ = 255;
+    showSetupPage(Summary);
+}
+
+void MainWindow::showSetupPage(int n) {
+    if (n < 0 || n > Maintenance)
+        return;
+    for (int i = 0; i < 6; ++i)
+        setupLabels_[i]->setChosen(i == n);
+    setupPages_->setCurrentIndex(n);
+}
+
+bool MainWindow::loadNews(std::string* error) {
+    auto file = globalState().folders.docsFolder / "news.rtf";
+    auto bytes = text::readFileBytes(file);
+    if (!bytes) {
+        *error = "cannot read " + text::pathToUtf8(file);
+        return false;
+    }
+    news_->setHtml(rtfToHtml(*bytes));
+    return true;
+}
+
+bool MainWindow::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (o == reloadLabel_) {
+            restart(false);
+            return true;
+        }
+        if (o == news_->viewport()) {
+            if (me->modifiers() == Qt::ControlModifier) {
+                QDesktopServices::openUrl(
+                    QUrl::fromLocalFile(qpath(globalState().folders.docsFolder / "news.rtf")));
+                return true;
+            }
+            if (me->modifiers() == Qt::ShiftModifier) {
+                std::string error;
+                if (!loadNews(&error))
+                    _log("reNewsClick - Error changing image " + error, 99, 1);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(o, e);
 }
 
 void openLuaParameters(const QStringList& params) {

@@ -3,18 +3,171 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <array>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QKeySequenceEdit;
+class QLabel;
+class QScrollArea;
+class QShortcut;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTextBrowser;
+class QTimer;
+
 namespace mervo {
 
-// The main window: start page, joystick, MCP, CDU and tracer pages.
+class PictureButton;
+class MenuLabel;
+
+// The main window: it owns the timers that keep the link alive and follow the aircraft,
+// loads the settings when created, starts up on first activation and shuts down on close.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    enum Page { StartPage = 0, JoystickPage, McpPage, CduPage, TracerPage };
+    enum SetupPage { Summary = 0, SetupJoysticks, SetupVri, About, SetupMervo, Maintenance };
+
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // A second copy asked to be brought forward.
     void activationRequest();
     // A second copy handed over its parameters; true when they were taken.
     bool parameterRequest(const QStringList& params);
+    // Same for the raw parameter message: refused unless the identifier is ours.
+    bool copyDataRequest(uint32_t id, const QStringList& params);
+
+    // The sequences, public so that tests can run them step by step.
+    void aLoadConfigs();
+    void firstActivation();
+    void aStartupActions();
+    void mainTick();
+    void tracerTick();
+    void saitekTick();
+    void restart(bool fromHotKey);
+    void aShutdownActions();
+
+    // Navigation.
+    void gotoMainPage(Page page);
+    void goHome();
+    void showSetupPage(int n);
+    int pageState() const { return pageState_; }
+    Page currentPage() const;
+    int currentSetupPage() const;
+
+    // Flags set by the assignment pages.
+    void setUnsavedJoystickChanges(bool v) { unsavedJoystick_ = v; }
+    void setUnsavedPanelChanges(bool v) { unsavedPanel_ = v; }
+    bool moduleSelected() const { return moduleSelected_; }
+    void setModuleSelected(bool v) { moduleSelected_ = v; }
+
+    bool firstActivationPending() const { return firstActivationPending_; }
+    bool shutdownDone() const { return shutdownDone_; }
+    QTimer* timerMain() const { return timerMain_; }
+    QCheckBox* checkBox(const QString& objectName) const;
+    PictureButton* pageButton(const QString& name) const;
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    QTextBrowser* newsView() const { return news_; }
+    QKeySequenceEdit* hotKeyEdit() const { return hotKeyEdit_; }
+    QComboBox* levelList() const { return levelList_; }
+
+    // Loads "news.rtf" into the news view; false (and why) when it could not be read.
+    bool loadNews(std::string* error);
+    // Calls made by the shutdown; tests read them.
+    QStringList sentCommands() const { return sent_; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void buildUi();
+    QWidget* buildHeader();
+    QWidget* buildStartPage();
+    QWidget* buildSetupMervoPage();
+    QWidget* buildAboutPage();
+    QWidget* buildPlaceholderPage(const QString& title, const QString& text);
+    void connectSettings();
+    void applyLoggingSettings(bool guiDefault, bool luaDefault);
+    void applyDeveloperControls();
+    void setActivationHotKey(const QKeySequence& key);
+    void toggleActivation();
+    void hideToTrayOrMinimise();
+    void refreshPageButtons();
+    void toggleConsole();
+    void toggleTracer();
+    void openEditor();
+    void yieldOnce();
+    void saveSettings();
+
+    // Settings check boxes.
+    void onMinToTray(bool on);
+    void onStartMinimized(bool on);
+    void onStartWithSim(bool on);
+    void onDisplaySplash(bool on);
+    void onDynamicHid(bool on);
+    void onDisplayVas(bool on);
+    void onSaitek(bool on);
+    void onBaro(bool on);
+    void onDeveloper(bool on);
+    void onAssociateLua(bool on);
+    void checkOomSetting(const char* consoleText);
+    void sendCommand(const QString& cmd);
+
+    QScrollArea* scroll_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QStackedWidget* setupPages_ = nullptr;
+    std::array<MenuLabel*, 6> setupLabels_{};
+    QTextBrowser* news_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    QLabel* reloadLabel_ = nullptr;
+    QLabel* manualLabel_ = nullptr;
+    QLabel* pollingLabel_ = nullptr;
+    QLabel* logo_ = nullptr;
+    QLabel* queueLabel_ = nullptr;
+    PictureButton* btnHome_ = nullptr;
+    PictureButton* btnVri_ = nullptr;
+    PictureButton* btnCdu_ = nullptr;
+    PictureButton* btnJoysticks_ = nullptr;
+    PictureButton* btnSave_ = nullptr;
+    PictureButton* btnRevert_ = nullptr;
+    PictureButton* btnSync_ = nullptr;
+    QKeySequenceEdit* hotKeyEdit_ = nullptr;
+    QComboBox* levelList_ = nullptr;
+    QCheckBox* cbGui_ = nullptr;
+    QCheckBox* cbLua_ = nullptr;
+    QLabel* editorLabel_ = nullptr;
+    QLabel* tracerLabel_ = nullptr;
+    QLabel* runawayLabel_ = nullptr;
+    QCheckBox* cbRunaway_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    QShortcut* activationKey_ = nullptr;
+    QShortcut* restartKey_ = nullptr;
+
+    QTimer* timerMain_ = nullptr;
+    QTimer* timerHunter_ = nullptr;
+    QTimer* timerSaitek_ = nullptr;
+    QTimer* timerSlider_ = nullptr;
+
+    bool firstActivationPending_ = true;
+    bool shutdownDone_ = false;
+    bool moduleLoaded_ = false;
+    bool moduleSelected_ = false;
+    bool tracerActive_ = false;
+    bool unsavedJoystick_ = false;
+    bool unsavedPanel_ = false;
+    bool vasFlag_ = false;
+    bool closeAfterLoad_ = false;
+    int pageState_ = 255;
+    QStringList sent_;
 };
 
 // Opens every ".lua" parameter in the editor.

@@ -1,0 +1,118 @@
+#include "app/ui/picture_button.h"
+
+#include "log/event_log.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPixmap>
+
+namespace mervo {
+
+PictureButton::PictureButton(const QString& name, const QString& folder, QWidget* parent,
+                             bool block)
+    : QLabel(parent), name_(name), folder_(folder), block_(block) {
+    setObjectName(name);
+    setCursor(Qt::PointingHandCursor);
+    setAlignment(Qt::AlignCenter);
+    show(LookOp::Inactive, "_inact.png");
+}
+
+bool PictureButton::apply(LookOp op) {
+    auto suffix = applyLook(op, state_);
+    if (!suffix)
+        return false;
+    if (op == LookOp::Enable)
+        setEnabled(true);
+    show(op, *suffix);
+    if (op == LookOp::Disable)
+        setEnabled(false);
+    return true;
+}
+
+void PictureButton::show(LookOp op, const std::string& suffix) {
+    std::string base = name_.toStdString();
+    if (block_)
+        base = blockPictureName(base, mcpType_);
+    QString file = folder_ + "/" + QString::fromStdString(base + suffix);
+    if (!QFileInfo::exists(file))
+        return; // a missing look keeps the previous picture
+    QImageReader reader(file);
+    QImage img = reader.read();
+    if (img.isNull()) {
+        eventLog().errorLine(std::string(lookOpName(op)) + " - Error changing image " +
+                             reader.errorString().toStdString());
+        return;
+    }
+    setPixmap(QPixmap::fromImage(img));
+    repaint();
+}
+
+void PictureButton::enterEvent(QEnterEvent*) {
+    apply(block_ ? LookOp::BlockHover : LookOp::Hover);
+}
+
+void PictureButton::leaveEvent(QEvent*) {
+    apply(block_ ? LookOp::BlockHoverOut : LookOp::HoverOut);
+}
+
+void PictureButton::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && !block_)
+        apply(LookOp::Press);
+}
+
+void PictureButton::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (!block_)
+        apply(LookOp::Release);
+    if (state_.enabled && rect().contains(e->position().toPoint()))
+        emit clicked(e->modifiers());
+}
+
+void enableControl(QWidget* w) {
+    if (w && !w->isEnabled())
+        w->setEnabled(true);
+}
+
+void disableControl(QWidget* w) {
+    if (w && w->isEnabled())
+        w->setEnabled(false);
+}
+
+MenuLabel::MenuLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setCursor(Qt::PointingHandCursor);
+    restyle();
+}
+
+void MenuLabel::setChosen(bool chosen) {
+    chosen_ = chosen;
+    restyle();
+}
+
+void MenuLabel::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    restyle();
+}
+
+void MenuLabel::leaveEvent(QEvent*) {
+    hover_ = false;
+    restyle();
+}
+
+void MenuLabel::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        emit clicked(e->modifiers());
+}
+
+void MenuLabel::restyle() {
+    QFont f = font();
+    f.setBold(chosen_);
+    f.setUnderline(hover_);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, hover_ ? QColor(Qt::red) : QColor(128, 0, 0));
+    setPalette(p);
+}
+
+} // namespace mervo

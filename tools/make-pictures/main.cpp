@@ -1,0 +1,121 @@
+// Draws the interface pictures (every look of every picture button, the logo, the block
+// buttons) into a folder tree: <out>/iface and <out>/mcp.
+#include <QColor>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+
+namespace {
+
+struct Look {
+    const char* suffix;
+    QColor background, border, text;
+};
+
+const Look kLooks[] = {
+    {"_inact.png", QColor(0x33, 0x4a, 0x63), QColor(0x4b, 0x66, 0x84), QColor(0xdd, 0xe6, 0xf0)},
+    {"_hover.png", QColor(0x3f, 0x7c, 0xb8), QColor(0xbf, 0xe0, 0xff), QColor(0xff, 0xff, 0xff)},
+    {"_active.png", QColor(0xe0, 0x8a, 0x1e), QColor(0xff, 0xd0, 0x8a), QColor(0x1d, 0x1d, 0x1d)},
+    {"_dis.png", QColor(0x5a, 0x5f, 0x66), QColor(0x6a, 0x70, 0x78), QColor(0x94, 0x99, 0xa0)},
+};
+
+struct Button {
+    const char* name;
+    const char* caption;
+    int width;
+};
+
+bool save(const QImage& img, const QString& file) {
+    if (!img.save(file)) {
+        std::fprintf(stderr, "make-pictures: cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    return true;
+}
+
+QImage drawButton(const QString& caption, int width, int height, const Look& look) {
+    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(1.5, 1.5, width - 3, height - 3), 7, 7);
+    p.fillPath(path, look.background);
+    p.setPen(QPen(look.border, 2));
+    p.drawPath(path);
+    QFont f("DejaVu Sans");
+    f.setPixelSize(height / 3);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(look.text);
+    p.drawText(QRect(0, 0, width, height), Qt::AlignCenter, caption);
+    return img;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make-pictures OUTPUT-FOLDER\n");
+        return 2;
+    }
+    QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath("iface") || !out.mkpath("mcp")) {
+        std::fprintf(stderr, "make-pictures: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    const Button pageButtons[] = {
+        {"btn_home", "HOME", 76},     {"btn_vri", "MCP", 76},   {"btn_cdu", "CDU", 76},
+        {"btn_joysticks", "JOY", 76}, {"btn_save", "SAVE", 76}, {"btn_revert", "UNDO", 76},
+        {"btn_edit", "EDIT", 76},     {"btn_new", "NEW", 76},   {"btn_fsx_sync", "SYNC", 76},
+    };
+    bool ok = true;
+    for (const auto& b : pageButtons)
+        for (const auto& look : kLooks)
+            ok &= save(drawButton(b.caption, b.width, 44, look),
+                       out.filePath(QString("iface/%1%2").arg(b.name, look.suffix)));
+
+    const Button blocks[] = {
+        {"efis", "EFIS", 70},      {"mcp", "MCP", 70},        {"user", "USER", 70},
+        {"radios", "RADIOS", 70},  {"efis_mcp", "MCP", 70},   {"user_mcp", "MCP", 70},
+        {"efis_mcp2", "MCP2", 70}, {"user_mcp2", "MCP2", 70}, {"aefis", "EFIS", 70},
+        {"afcu", "FCU", 70},       {"auser", "USER", 70},     {"aradios", "RADIOS", 70},
+    };
+    for (const auto& b : blocks)
+        for (int k : {0, 1})
+            ok &= save(drawButton(b.caption, b.width, 30, kLooks[k]),
+                       out.filePath(QString("mcp/%1%2").arg(b.name, kLooks[k].suffix)));
+
+    for (const char* side : {"left", "right"}) {
+        QString caption = QString::fromUtf8(side[0] == 'l' ? "\xE2\x97\x80" : "\xE2\x96\xB6");
+        ok &= save(drawButton(caption, 28, 60, kLooks[0]),
+                   out.filePath(QString("iface/btn_hid_scroll_%1.png").arg(side)));
+        ok &= save(drawButton(caption, 28, 60, kLooks[1]),
+                   out.filePath(QString("iface/btn_hid_scroll_%1_hover.png").arg(side)));
+    }
+
+    QImage logo(150, 44, QImage::Format_ARGB32_Premultiplied);
+    logo.fill(Qt::transparent);
+    {
+        QPainter p(&logo);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont f("DejaVu Sans");
+        f.setPixelSize(30);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0xe8, 0xee, 0xf4));
+        p.drawText(QRect(0, 0, 150, 44), Qt::AlignVCenter | Qt::AlignLeft, "MERVO");
+        p.setBrush(QColor(0xe0, 0x8a, 0x1e));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(138, 12), 5, 5);
+    }
+    ok &= save(logo, out.filePath("iface/logo.png"));
+    return ok ? 0 : 1;
+}
