@@ -219,6 +219,7 @@ void MainWindow::buildUi() {
     activationKey_ = new QShortcut(this);
     activationKey_->setContext(Qt::ApplicationShortcut);
     connect(activationKey_, &QShortcut::activated, this, &MainWindow::toggleActivation);
+    connectSettings();
 }
 
 QWidget* MainWindow::buildHeader() {
@@ -388,7 +389,6 @@ QWidget* MainWindow::buildSetupMervoPage() {
     tools->addStretch();
     v->addLayout(tools);
     v->addStretch();
-    connectSettings();
     return w;
 }
 
@@ -773,6 +773,12 @@ void MainWindow::yieldOnce() {
 bool MainWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && !closeAfterLoad_)
         firstActivation();
+    // Without a window manager no activation ever comes: the first show starts up then.
+    if (e->type() == QEvent::Show && firstActivationPending_ && !closeAfterLoad_)
+        QTimer::singleShot(0, this, [this] {
+            if (firstActivationPending_)
+                firstActivation();
+        });
     return QMainWindow::event(e);
 }
 
