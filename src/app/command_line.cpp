@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/version.h"
+#include "settings/config_files.h"
 
 #include <iostream>
 
@@ -14,6 +15,8 @@ std::optional<int> runCommandLineTool(const std::vector<std::string>& args) {
         std::cout << programVersion().longText() << "\n";
         return 0;
     }
+    if (cmd == "--check-install")
+        return runCheckInstall(std::filesystem::current_path());
     return std::nullopt;
 }
 

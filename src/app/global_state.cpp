@@ -32,7 +32,7 @@ void GlobalState::initialise(const std::filesystem::path& startFolder) {
 
     guiIni = std::make_unique<IniStore>(folders.guiSettingsFile);
     if (fs::exists(folders.fsuipcIniFile, ec)) {
-        fsuipcIni = std::make_unique<IniStore>(folders.fsuipcIniFile);
+        fsuipcIni = std::make_unique<IniStore>(folders.fsuipcIniFile, IniStore::Style::UserFile);
         sim64 = true;
     } else {
         fsuipcIni.reset();

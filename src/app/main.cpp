@@ -16,6 +16,7 @@
 #include "modules/ui/new_module_dialog.h"
 #include "modules/ui/sim_controls_window.h"
 #include "platform/single_instance.h"
+#include "settings/config_files.h"
 #include "util/dialogs.h"
 #include "util/text.h"
 
@@ -105,6 +106,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QtDialogs qtDialogs;
     setDialogs(&qtDialogs);
+    // A fatal exit may come before the event loop runs; the queued quit then ends it at once.
+    setFatalExitHandler([] {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+        QCoreApplication::exit(1);
+    });
 
     // 4. Main folder.
     std::error_code ec;

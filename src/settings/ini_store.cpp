@@ -1,5 +1,7 @@
 #include "settings/ini_store.h"
 
+#include "settings/ini_lines.h"
+
 #include "util/atomic_file.h"
 #include "util/text.h"
 
@@ -29,6 +31,10 @@ bool save(CSimpleIniA& ini, const std::filesystem::path& file) {
 } // namespace
 
 std::optional<std::string> IniStore::read(std::string_view section, std::string_view key) const {
+    if (style_ == Style::UserFile) {
+        auto ini = IniLines::load(file_);
+        return ini ? ini->value(section, key) : std::nullopt;
+    }
     CSimpleIniA ini;
     load(ini, file_);
     const char* v = ini.GetValue(std::string(section).c_str(), std::string(key).c_str(), nullptr);
@@ -68,6 +74,10 @@ long IniStore::readInt(std::string_view section, std::string_view key, long def)
 }
 
 std::vector<std::string> IniStore::sections() const {
+    if (style_ == Style::UserFile) {
+        auto ini = IniLines::load(file_);
+        return ini ? ini->sections() : std::vector<std::string>{};
+    }
     CSimpleIniA ini;
     load(ini, file_);
     CSimpleIniA::TNamesDepend names;
@@ -80,6 +90,10 @@ std::vector<std::string> IniStore::sections() const {
 }
 
 std::vector<std::string> IniStore::keys(std::string_view section) const {
+    if (style_ == Style::UserFile) {
+        auto ini = IniLines::load(file_);
+        return ini ? ini->keys(section) : std::vector<std::string>{};
+    }
     CSimpleIniA ini;
     load(ini, file_);
     CSimpleIniA::TNamesDepend names;
@@ -92,6 +106,12 @@ std::vector<std::string> IniStore::keys(std::string_view section) const {
 }
 
 bool IniStore::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    if (style_ == Style::UserFile) {
+        auto ini = IniLines::load(file_);
+        if (!ini)
+            return false;
+        return !ini->set(section, key, value) || ini->save(file_);
+    }
     CSimpleIniA ini;
     load(ini, file_);
     ini.SetValue(std::string(section).c_str(), std::string(key).c_str(),
@@ -108,9 +128,29 @@ bool IniStore::writeInt(std::string_view section, std::string_view key, long val
 }
 
 bool IniStore::deleteKey(std::string_view section, std::string_view key) {
+    if (style_ == Style::UserFile) {
+        auto ini = IniLines::load(file_);
+        if (!ini)
+            return false;
+        return !ini->remove(section, key) || ini->save(file_);
+    }
     CSimpleIniA ini;
     load(ini, file_);
     if (!ini.Delete(std::string(section).c_str(), std::string(key).c_str()))
+        return true;
+    return save(ini, file_);
+}
+
+bool IniStore::eraseSection(std::string_view section) {
+    if (style_ == Style::UserFile) {
+        auto ini = IniLines::load(file_);
+        if (!ini)
+            return false;
+        return !ini->removeSection(section) || ini->save(file_);
+    }
+    CSimpleIniA ini;
+    load(ini, file_);
+    if (!ini.Delete(std::string(section).c_str(), nullptr))
         return true;
     return save(ini, file_);
 }

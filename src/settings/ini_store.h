@@ -13,8 +13,14 @@ namespace mervo {
 // case-insensitive, as Windows INI readers are.
 class IniStore {
 public:
-    explicit IniStore(std::filesystem::path file) : file_(std::move(file)) {}
+    enum class Style {
+        Ours,     // our own file: SimpleIni reads and rewrites it
+        UserFile, // someone else's file: a write changes the key's line and nothing else
+    };
+    explicit IniStore(std::filesystem::path file, Style style = Style::Ours)
+        : file_(std::move(file)), style_(style) {}
     const std::filesystem::path& file() const { return file_; }
+    Style style() const { return style_; }
 
     std::optional<std::string> read(std::string_view section, std::string_view key) const;
     std::string readString(std::string_view section, std::string_view key,
@@ -29,9 +35,11 @@ public:
     bool writeBool(std::string_view section, std::string_view key, bool value);
     bool writeInt(std::string_view section, std::string_view key, long value);
     bool deleteKey(std::string_view section, std::string_view key);
+    bool eraseSection(std::string_view section);
 
 private:
     std::filesystem::path file_;
+    Style style_;
 };
 
 } // namespace mervo

@@ -1,0 +1,2 @@
+-- config-mcp2a.lua (MERVO template) --
+-- MERVO completes this file from the VRI templates the first time it is opened.

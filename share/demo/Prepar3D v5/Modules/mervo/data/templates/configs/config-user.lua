@@ -1,0 +1,2 @@
+-- config-user.lua: user settings of this aircraft module --
+-- Lines here run after the module is loaded; add your own assignments below.

@@ -1,0 +1,211 @@
+#include "settings/config_sys.h"
+
+#include "app/global_state.h"
+#include "log/event_log.h"
+#include "settings/config_files.h"
+#include "util/text.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace mervo {
+namespace {
+
+SystemSettingsView g_nullView;
+SystemSettingsView* g_view = nullptr;
+
+void eraseAll(std::string& s, char c) {
+    std::erase(s, c);
+}
+
+void eraseFirst(std::string& s, std::string_view what) {
+    size_t p = s.find(what);
+    if (p != std::string::npos)
+        s.erase(p, what.size());
+}
+
+int toInt(const std::string& value) {
+    std::string s = text::trim(value);
+    std::string_view v = s;
+    if (!v.empty() && v[0] == '+')
+        v.remove_prefix(1);
+    int out = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    if (v.empty() || ec != std::errc() || p != v.data() + v.size())
+        throw ConfigSysError("'" + value + "' is not a valid integer value");
+    return out;
+}
+
+// A quoted Lua value: besides non-ASCII, the characters that would end or escape the string
+// become "?", so no name can change what the file does.
+std::string luaQuoted(std::string_view utf8) {
+    std::string s = text::toAscii(utf8);
+    for (char& c : s)
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return "\"" + s + "\"";
+}
+
+std::string line(std::string_view key, std::string_view value) {
+    return "CFG[\"" + std::string(key) + "\"]=" + std::string(value);
+}
+
+std::string flag(bool b) {
+    return b ? "1" : "0";
+}
+
+} // namespace
+
+SystemSettings& systemSettings() {
+    static SystemSettings s;
+    return s;
+}
+
+void setSystemSettingsView(SystemSettingsView* view) {
+    g_view = view;
+}
+
+SystemSettingsView& systemSettingsView() {
+    return g_view ? *g_view : g_nullView;
+}
+
+bool ConfigSysLoad() {
+    const auto& file = globalState().folders.configSysFile;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec) && !CreateFromTemplate(cfgtemplate::ConfigSys))
+        return false;
+
+    SystemSettings& s = systemSettings();
+    SystemSettingsView& view = systemSettingsView();
+    for (std::string l : text::readTextLines(file).value_or(std::vector<std::string>{})) {
+        eraseAll(l, '\t');
+        eraseFirst(l, "CFG[\"");
+        eraseFirst(l, "\"]");
+        size_t eq = l.find('=');
+        std::string key = l.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : l.substr(eq + 1);
+        eraseAll(value, '"');
+        const bool on = value == "1";
+
+        if (text::iequals(key, "DEFDEV")) {
+            s.startPage = toInt(value);
+        } else if (text::iequals(key, "DEFACFT")) {
+            if (!value.empty())
+                s.selectedModule = value;
+        } else if (text::iequals(key, "FSXSYNC")) {
+            s.fsxSync = on;
+        } else if (text::iequals(key, "GLOBAL")) {
+            s.global = on;
+            view.setGlobalChecked(on);
+        } else if (text::iequals(key, "DEBUG")) {
+            s.debugLevel = toInt(value);
+        } else if (text::iequals(key, "SAITEK")) {
+            s.saitek = on;
+            view.setSaitekChecked(on);
+        } else if (text::iequals(key, "BARO")) {
+            s.baro = on;
+            view.setBaroChecked(on);
+        } else if (text::iequals(key, "VAS")) {
+            s.vas = on;
+            view.setVasChecked(on);
+        } else if (text::iequals(key, "RUNAWAY")) {
+            s.runaway = on;
+            view.setRunawayChecked(on);
+        } else if (text::iequals(key, "FAULT")) {
+            s.fault = on;
+            SetFaultDiagnosisMode(on);
+        } else if (text::iequals(key, "PATH_USER")) {
+            s.pathUser = value;
+        }
+        _log("ConfigSysLoad() [" + key + "=" + value + "]", logcat::Trace, 1);
+    }
+    _log("ConfigSysLoad() completed", logcat::Trace, 1);
+    return true;
+}
+
+std::vector<std::string> configSysLines(const SystemSettings& s, int debugLevel,
+                                        const std::filesystem::path& mainFolder) {
+    std::string pathUser = text::pathToUtf8(mainFolder);
+    for (char& c : pathUser)
+        if (c == '\\')
+            c = '/';
+    return {
+        line("DEFACFT", luaQuoted(s.selectedModule.empty() ? "notset" : s.selectedModule)),
+        line("DEFDEV", std::to_string(s.startPage)),
+        line("FSXSYNC", flag(s.fsxSync)),
+        line("GLOBAL", flag(s.global)),
+        line("DEBUG", std::to_string(debugLevel)),
+        line("SAITEK", flag(s.saitek)),
+        line("BARO", flag(s.baro)),
+        line("VAS", flag(s.vas)),
+        line("RUNAWAY", flag(s.runaway)),
+        line("FAULT", flag(s.fault)),
+        line("PATH_USER", luaQuoted(pathUser)),
+    };
+}
+
+bool ConfigSysSave() {
+    try {
+        const GlobalState& g = globalState();
+        auto lines = configSysLines(systemSettings(), frameworkDebugLevel(eventLog().settings()),
+                                    g.folders.mainFolder);
+        std::string error;
+        if (!text::writeAsciiLines(g.folders.configSysFile, lines, &error)) {
+            eventLog().errorLine("ConfigSysSave - Error saving " + error);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("ConfigSysSave - Error saving ") + e.what());
+        return false;
+    }
+    _log("ConfigSysSave() completed", logcat::Trace, 0);
+    return true;
+}
+
+void SetFaultDiagnosisMode(bool on) {
+    SystemSettingsView& view = systemSettingsView();
+    int steps = 0;
+    auto guard = [&](std::string_view what, auto&& step) {
+        try {
+            step();
+            ++steps;
+        } catch (const std::exception& e) {
+            eventLog().errorLine("SetFaultDiagnosisMode - " + std::string(what) + e.what() + " [" +
+                                 std::to_string(steps) + "]");
+        }
+    };
+    guard("", [&] { view.setFaultButtonCaption(on ? kFaultOnCaption : kFaultOffCaption); });
+    guard("cbDeveloper - Error ", [&] {
+        view.setLoggingChecks(on, on);
+        view.setDeveloperChecked(on);
+    });
+    guard("cbbDebugLevel - Error ", [&] { view.setLevelListIndex(on ? 3 : 1); });
+    guard("LogOptionProtect error ", [&] {
+        IniStore* fsuipc = globalState().fsuipcIni.get();
+        if (!fsuipc)
+            return;
+        auto v = fsuipc->read("General", "LogOptionProtect");
+        if (v && text::iequals(text::trim(*v), "YES")) {
+            if (!fsuipc->writeString("General", "LogOptionProtect", "NO"))
+                throw std::runtime_error("cannot write " + text::pathToUtf8(fsuipc->file()));
+            eventLog().consoleLine("[MAIN] FSUIPC LogOptionProtect set to NO");
+        }
+    });
+}
+
+void ToggleFaultDiagnosisMode() {
+    SystemSettings& s = systemSettings();
+    const bool on = !s.fault;
+    SetFaultDiagnosisMode(on);
+    SystemSettingsView& view = systemSettingsView();
+    try {
+        view.levelChanged();
+        view.showConsole(on);
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("SetFaultDiagnosisMode - Error ") + e.what());
+    }
+    s.fault = on;
+    ConfigSysSave();
+}
+
+} // namespace mervo

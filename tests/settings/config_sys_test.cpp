@@ -1,0 +1,193 @@
+#include "app/global_state.h"
+#include "settings/config_files.h"
+#include "settings/config_sys.h"
+#include "util/text.h"
+
+#include "support/log_capture.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace mervo;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kTemplates =
+    fs::path(MERVO_SHARE_DIR) / "demo/Prepar3D v5/Modules/mervo/data/templates/configs";
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+struct RecordingView : SystemSettingsView {
+    std::vector<std::string> calls;
+    void setGlobalChecked(bool b) override { calls.push_back("GLOBAL=" + std::to_string(b)); }
+    void setSaitekChecked(bool b) override { calls.push_back("SAITEK=" + std::to_string(b)); }
+    void setBaroChecked(bool b) override { calls.push_back("BARO=" + std::to_string(b)); }
+    void setVasChecked(bool b) override { calls.push_back("VAS=" + std::to_string(b)); }
+    void setRunawayChecked(bool b) override { calls.push_back("RUNAWAY=" + std::to_string(b)); }
+    void setFaultButtonCaption(std::string_view c) override { calls.emplace_back(c); }
+    void setDeveloperChecked(bool b) override { calls.push_back("DEV=" + std::to_string(b)); }
+    void setLoggingChecks(bool g, bool l) override {
+        calls.push_back("LOG=" + std::to_string(g) + std::to_string(l));
+    }
+    void setLevelListIndex(int i) override { calls.push_back("LEVEL=" + std::to_string(i)); }
+    void levelChanged() override { calls.emplace_back("levelChanged"); }
+    void showConsole(bool b) override { calls.push_back("CONSOLE=" + std::to_string(b)); }
+};
+
+class ConfigSysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir.path() / "mervo/data/templates");
+        fs::copy(kTemplates, dir.path() / "mervo/data/templates/configs");
+        globalState().initialise(dir.path());
+        systemSettings() = {};
+        setSystemSettingsView(&view);
+        clearFatalExitRequest();
+    }
+    void TearDown() override { setSystemSettingsView(nullptr); }
+    const fs::path& file() const { return globalState().folders.configSysFile; }
+
+    test::TempDir dir;
+    RecordingView view;
+};
+
+} // namespace
+
+TEST_F(ConfigSysTest, SaveWritesTheElevenLinesAndLoadReadsThemBack) {
+    test::LogCapture log;
+    SystemSettings& s = systemSettings();
+    s.selectedModule = "PMDG 737 Caf\xC3\xA9";
+    s.startPage = startpage::Joysticks;
+    s.fsxSync = true;
+    s.saitek = true;
+    s.vas = true;
+    s.fault = false;
+    eventLog().settings().level = 3;
+    eventLog().settings().luaEvents = true;
+    ASSERT_TRUE(ConfigSysSave());
+    const std::string main = text::pathToUtf8(globalState().folders.mainFolder);
+    EXPECT_EQ(text::readFileBytes(file()), "CFG[\"DEFACFT\"]=\"PMDG 737 Caf?\"\r\n"
+                                           "CFG[\"DEFDEV\"]=2\r\n"
+                                           "CFG[\"FSXSYNC\"]=1\r\n"
+                                           "CFG[\"GLOBAL\"]=0\r\n"
+                                           "CFG[\"DEBUG\"]=3\r\n"
+                                           "CFG[\"SAITEK\"]=1\r\n"
+                                           "CFG[\"BARO\"]=0\r\n"
+                                           "CFG[\"VAS\"]=1\r\n"
+                                           "CFG[\"RUNAWAY\"]=0\r\n"
+                                           "CFG[\"FAULT\"]=0\r\n"
+                                           "CFG[\"PATH_USER\"]=\"" +
+                                               main + "\"\r\n");
+    EXPECT_FALSE(log.fileHas("ConfigSysSave() completed")); // Console only
+
+    systemSettings() = {};
+    ASSERT_TRUE(ConfigSysLoad());
+    const SystemSettings& r = systemSettings();
+    EXPECT_EQ(r.selectedModule, "PMDG 737 Caf?");
+    EXPECT_EQ(r.startPage, 2);
+    EXPECT_TRUE(r.fsxSync && r.saitek && r.vas);
+    EXPECT_FALSE(r.global || r.baro || r.runaway || r.fault);
+    EXPECT_EQ(r.debugLevel, 3);
+    EXPECT_EQ(r.pathUser, main);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"GLOBAL=0", "SAITEK=1", "BARO=0", "VAS=1",
+                                                    "RUNAWAY=0", std::string(kFaultOffCaption),
+                                                    "LOG=00", "DEV=0", "LEVEL=1"}));
+    EXPECT_TRUE(log.fileHas("ConfigSysLoad() [VAS=1]"));
+    EXPECT_TRUE(log.fileHas("ConfigSysLoad() [DEFACFT=PMDG 737 Caf?]"));
+    EXPECT_EQ(log.file.back(), "[MAIN]  ConfigSysLoad() completed");
+}
+
+TEST_F(ConfigSysTest, NamesThatCouldBreakTheLuaFileAreWrittenSafely) {
+    systemSettings().selectedModule = "A\"]=1 os.exit() --\\";
+    ASSERT_TRUE(ConfigSysSave());
+    auto lines = text::readTextLines(file()).value();
+    EXPECT_EQ(lines[0], "CFG[\"DEFACFT\"]=\"A?]=1 os.exit() --?\"");
+    systemSettings().selectedModule.clear();
+    ASSERT_TRUE(ConfigSysSave());
+    EXPECT_EQ(text::readTextLines(file()).value()[0], "CFG[\"DEFACFT\"]=\"notset\"");
+}
+
+TEST_F(ConfigSysTest, TolerantReaderRules) {
+    writeBytes(file(), "CFG[ \"VAS\" ]=1\r\n"      // spaces in the brackets: not VAS
+                       "\tCFG[\"saitek\"]=\t1\r\n" // case and tabs do not matter
+                       "CFG[\"BARO\"]=true\r\n"    // only "1" is true
+                       "CFG[\"GLOBAL\"]=\"1\"\r\n" // quotes are removed
+                       "CFG[\"DEFACFT\"]=\"\"\r\n" // empty keeps the module
+                       "garbage without equals\r\n"
+                       "CFG[\"UNKNOWN\"]=5\r\n");
+    systemSettings().selectedModule = "Kept";
+    systemSettings().vas = true;
+    test::LogCapture log;
+    ASSERT_TRUE(ConfigSysLoad());
+    const SystemSettings& s = systemSettings();
+    EXPECT_TRUE(s.vas); // untouched
+    EXPECT_TRUE(s.saitek);
+    EXPECT_FALSE(s.baro);
+    EXPECT_TRUE(s.global);
+    EXPECT_EQ(s.selectedModule, "Kept");
+    EXPECT_TRUE(log.fileHas("ConfigSysLoad() [CFG[ \"VAS\" ]=1]"));
+}
+
+TEST_F(ConfigSysTest, NonNumericDefdevOrDebugAbortsTheLoadAfterTheEarlierLines) {
+    for (const char* bad : {"CFG[\"DEFDEV\"]=abc", "CFG[\"DEBUG\"]=2x"}) {
+        systemSettings() = {};
+        writeBytes(file(), std::string("CFG[\"SAITEK\"]=1\r\n") + bad + "\r\nCFG[\"VAS\"]=1\r\n");
+        EXPECT_THROW(ConfigSysLoad(), ConfigSysError) << bad;
+        EXPECT_TRUE(systemSettings().saitek);
+        EXPECT_FALSE(systemSettings().vas);
+    }
+    writeBytes(file(), "CFG[\"DEFDEV\"]=254\r\nCFG[\"DEBUG\"]=-1\r\n");
+    EXPECT_NO_THROW(ConfigSysLoad());
+    EXPECT_EQ(systemSettings().startPage, 254);
+    EXPECT_EQ(systemSettings().debugLevel, -1);
+}
+
+TEST_F(ConfigSysTest, MissingFileIsCreatedFromItsTemplate) {
+    ASSERT_FALSE(fs::exists(file()));
+    ASSERT_TRUE(ConfigSysLoad());
+    EXPECT_TRUE(fs::exists(file()));
+    EXPECT_EQ(systemSettings().selectedModule, "notset");
+    EXPECT_TRUE(systemSettings().fsxSync);
+
+    fs::remove(file());
+    fs::remove_all(globalState().folders.configTemplatesFolder);
+    test::ScriptedDialogs dialogs;
+    test::LogCapture log;
+    EXPECT_FALSE(ConfigSysLoad());
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "A serious problem has been found.\r\n\r\nSystem config "
+                                     "creation error!\r\n\r\nExiting MERVO...");
+    EXPECT_TRUE(fatalExitRequested());
+}
+
+TEST_F(ConfigSysTest, FaultModeFromTheFileUnprotectsFsuipcLoggingOnce) {
+    const fs::path ini = globalState().folders.fsuipcIniFile;
+    writeBytes(ini, "[General]\r\nLogOptionProtect=Yes\r\nOther=1\r\n");
+    globalState().initialise(dir.path()); // opens the FSUIPC store
+    writeBytes(file(), "CFG[\"FAULT\"]=1\r\n");
+    test::LogCapture log(true);
+    eventLog().settings().guiEvents = true;
+    ASSERT_TRUE(ConfigSysLoad());
+    EXPECT_TRUE(systemSettings().fault);
+    EXPECT_EQ(text::readFileBytes(ini), "[General]\r\nLogOptionProtect=NO\r\nOther=1\r\n");
+    EXPECT_TRUE(log.consoleHas("[MAIN] FSUIPC LogOptionProtect set to NO"));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{std::string(kFaultOnCaption), "LOG=11", "DEV=1",
+                                                    "LEVEL=3"}));
+
+    // The button turns it off again and saves; "NO" stays as it is.
+    view.calls.clear();
+    log.console.clear();
+    ToggleFaultDiagnosisMode();
+    EXPECT_FALSE(systemSettings().fault);
+    EXPECT_FALSE(log.consoleHas("LogOptionProtect"));
+    EXPECT_EQ(view.calls.back(), "CONSOLE=0");
+    EXPECT_EQ(text::readTextLines(file()).value()[9], "CFG[\"FAULT\"]=0");
+}

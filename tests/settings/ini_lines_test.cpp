@@ -1,0 +1,138 @@
+#include "settings/ini_lines.h"
+#include "settings/ini_store.h"
+#include "util/text.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace mervo;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return text::readFileBytes(std::filesystem::path(MERVO_FIXTURES_DIR) / "settings" / name)
+        .value();
+}
+
+std::string replaceOnce(std::string s, const std::string& from, const std::string& to) {
+    size_t p = s.find(from);
+    EXPECT_NE(p, std::string::npos) << from;
+    if (p != std::string::npos)
+        s.replace(p, from.size(), to);
+    return s;
+}
+
+} // namespace
+
+// Each edit on a real user file must change only the key's own line; the expected bytes are
+// the original file with exactly that change.
+TEST(IniLines, EditsOnRealSettingsFilesKeepEveryOtherByte) {
+    const std::string avi = fixture("avignatenko-p3d-v5-FSUIPC6.ini");
+    const std::string rrj = fixture("rrjoshi-p3d5-FSUIPC6-excerpt.ini");
+    const std::string qw = fixture("qualitywings2gsx-readme-Programs-Auto.ini");
+    const std::string runIf = "CLOSE,\"C:\\P3D\\Modules\\mervo.exe\"";
+    struct Case {
+        const char* what;
+        const std::string& original;
+        std::string section, key, value;
+        std::string expected;
+    } cases[] = {
+        {"existing key, CR LF, 8-bit bytes elsewhere", avi, "General", "LogOptionProtect", "NO",
+         replaceOnce(avi, "LogOptionProtect=Yes\r\n", "LogOptionProtect=NO\r\n")},
+        {"key matched without regard to case", rrj, "general", "logoptionprotect", "NO",
+         replaceOnce(rrj, "LogOptionProtect=No\n", "LogOptionProtect=NO\n")},
+        {"new key at the end of its section, LF kept", qw, "Programs", "RunIf2", runIf,
+         replaceOnce(qw, "QualityWings2GSX.exe\n", "QualityWings2GSX.exe\nRunIf2=" + runIf + "\n")},
+        {"new section appended after the final blank line", avi, "Programs", "RunIf1", runIf,
+         avi + "[Programs]\r\nRunIf1=" + runIf + "\r\n"},
+        {"new key in a section with a blank line inside", rrj, "VRInsight", "2", "COM4",
+         replaceOnce(rrj, "1=com0\n", "1=com0\n2=COM4\n")},
+    };
+    for (const auto& c : cases) {
+        IniLines ini(c.original);
+        EXPECT_TRUE(ini.set(c.section, c.key, c.value)) << c.what;
+        EXPECT_EQ(ini.bytes(), c.expected) << c.what;
+        EXPECT_EQ(ini.value(c.section, c.key), c.value) << c.what;
+    }
+}
+
+TEST(IniLines, DeletingAndReadingKeepTheRest) {
+    const std::string qw = fixture("qualitywings2gsx-readme-Programs-Auto.ini");
+    IniLines ini(qw);
+    EXPECT_EQ(ini.value("Programs", "RunIf1"),
+              "READY,KILL,X:\\Path\\to\\the\\Installation-Folder\\QualityWings2GSX.exe");
+    EXPECT_TRUE(ini.remove("Programs", "RunIf1"));
+    EXPECT_EQ(ini.bytes(), replaceOnce(qw,
+                                       "RunIf1=READY,KILL,X:\\Path\\to\\the\\Installation-Folder\\"
+                                       "QualityWings2GSX.exe\n",
+                                       ""));
+    EXPECT_FALSE(ini.remove("Programs", "RunIf1"));
+
+    // Setting a value that is already there writes nothing.
+    IniLines same(qw);
+    EXPECT_FALSE(same.set("Auto", "1", "Lua GSX_AUTO"));
+    EXPECT_EQ(same.bytes(), qw);
+
+    // The same key in [Auto.QW787] and [Auto] belongs to each section.
+    EXPECT_EQ(ini.value("Auto", "2"), "Lua QW787_SYNC");
+    EXPECT_EQ(ini.sections(), (std::vector<std::string>{"Programs", "Auto.QW787", "Auto"}));
+}
+
+TEST(IniLines, SpacingCommentsEncodingAndMissingFinalBreak) {
+    // Spacing around "=" and the key's spelling stay; comments are never keys.
+    IniLines a("; RunIf1=old\r\n[General]\r\n  OOMcheck = No\r\n;OOMcheck=Yes\r\nX=1");
+    EXPECT_EQ(a.value("GENERAL", "oomcheck"), "No");
+    a.set("General", "OOMcheck", "YES");
+    a.set("General", "New", "1");
+    EXPECT_EQ(a.bytes(), "; RunIf1=old\r\n[General]\r\n  OOMcheck = YES\r\n;OOMcheck=Yes\r\nX=1\r\n"
+                         "New=1");
+
+    // Values come in as UTF-8 and go to the file as Windows-1252, and back.
+    IniLines b("[Programs]\n");
+    b.set("Programs", "RunIf1", "C:\\Caf\xC3\xA9\\mervo.exe");
+    EXPECT_EQ(b.bytes(), "[Programs]\nRunIf1=C:\\Caf\xE9\\mervo.exe\n");
+    EXPECT_EQ(b.value("Programs", "RunIf1"), "C:\\Caf\xC3\xA9\\mervo.exe");
+
+    // A new section in an empty file, and in one without a final line break.
+    IniLines c;
+    c.set("General", "OOMcheck", "YES");
+    EXPECT_EQ(c.bytes(), "[General]\r\nOOMcheck=YES\r\n");
+    IniLines d("[A]\nx=1");
+    d.set("B", "y", "2");
+    EXPECT_EQ(d.bytes(), "[A]\nx=1\n\n[B]\ny=2");
+}
+
+TEST(IniLines, DuplicateSectionsReadTheFirstHoldingTheKey) {
+    IniLines ini("[JoystickCalibration]\na=1\n\n[Other]\nb=2\n[JoystickCalibration]\na=9\nc=3\n");
+    EXPECT_EQ(ini.value("JoystickCalibration", "a"), "1");
+    EXPECT_EQ(ini.value("JoystickCalibration", "c"), "3");
+    EXPECT_EQ(ini.sections(), (std::vector<std::string>{"JoystickCalibration", "Other"}));
+    ini.set("JoystickCalibration", "c", "4");
+    ini.set("JoystickCalibration", "d", "5");
+    EXPECT_EQ(ini.bytes(),
+              "[JoystickCalibration]\na=1\nd=5\n\n[Other]\nb=2\n[JoystickCalibration]\na=9\nc=4\n");
+
+    const std::string rrj = fixture("rrjoshi-p3d5-FSUIPC6-excerpt.ini");
+    EXPECT_EQ(IniLines(rrj).value("MacroFiles", "2"), "disc a-p");
+}
+
+TEST(IniStore, UserFileStyleEditsInPlaceThroughTheStore) {
+    test::TempDir dir;
+    const auto file = dir / "fsuipc6.ini";
+    const std::string original = fixture("avignatenko-p3d-v5-FSUIPC6.ini");
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        std::fwrite(original.data(), 1, original.size(), f);
+        std::fclose(f);
+    }
+    IniStore store(file, IniStore::Style::UserFile);
+    EXPECT_TRUE(store.writeString("Programs", "RunIf1", "\"/p3d/mervo.exe\""));
+    EXPECT_EQ(store.readString("Programs", "RunIf1", ""), "\"/p3d/mervo.exe\"");
+    EXPECT_TRUE(store.deleteKey("Programs", "RunIf1"));
+    EXPECT_TRUE(store.eraseSection("Programs"));
+    EXPECT_EQ(text::readFileBytes(file), original);
+    EXPECT_TRUE(store.readBool("General", "AutoScanDevices", false));
+}
