@@ -773,6 +773,9 @@ void MainWindow::yieldOnce() {
 bool MainWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && !closeAfterLoad_)
         firstActivation();
+    if (e->type() == QEvent::Show && firstActivationPending_)
+        move(static_cast<int>(gui().readInt("Windows", "MainLeft", 200)),
+             static_cast<int>(gui().readInt("Windows", "MainTop", 200)));
     // Without a window manager no activation ever comes: the first show starts up then.
     if (e->type() == QEvent::Show && firstActivationPending_ && !closeAfterLoad_)
         QTimer::singleShot(0, this, [this] {
@@ -1096,6 +1099,11 @@ void MainWindow::gotoMainPage(Page page) {
         pageState_ = page == McpPage ? 1 : 3;
     }
     pages_->setCurrentIndex(page);
+}
+
+void MainWindow::setModuleSelected(bool v) {
+    moduleSelected_ = v;
+    btnJoysticks_->apply(v ? LookOp::Enable : LookOp::Disable);
 }
 
 void MainWindow::goHome() {

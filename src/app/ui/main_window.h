@@ -62,7 +62,8 @@ public:
     void setUnsavedJoystickChanges(bool v) { unsavedJoystick_ = v; }
     void setUnsavedPanelChanges(bool v) { unsavedPanel_ = v; }
     bool moduleSelected() const { return moduleSelected_; }
-    void setModuleSelected(bool v) { moduleSelected_ = v; }
+    // A module chosen in the aircraft selector; enables the joystick page button.
+    void setModuleSelected(bool v);
 
     bool firstActivationPending() const { return firstActivationPending_; }
     bool shutdownDone() const { return shutdownDone_; }

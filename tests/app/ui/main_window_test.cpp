@@ -1,0 +1,214 @@
+#include "app/global_state.h"
+#include "app/ui/main_window.h"
+#include "app/ui/picture_button.h"
+#include "util/atomic_file.h"
+#include "util/text.h"
+
+#include "support/log_capture.h"
+#include "support/qt/ui_test.h"
+#include "support/scripted_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace mervo;
+
+namespace {
+
+const char* kFsuipcIni = "; user's own comment\r\n"
+                         "[General]\r\n"
+                         "OOMcheck=No\r\n"
+                         "\r\n"
+                         "[Programs]\r\n"
+                         "RunIf1=READY,KILL,X:\\Tools\\weather.exe\r\n";
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<test::ScriptedDialogs> dialogs_;
+    std::unique_ptr<test::LogCapture> log_;
+
+    std::filesystem::path path(const char* name) const {
+        return std::filesystem::path(dir_->path().toStdString()) / name;
+    }
+    std::unique_ptr<MainWindow> makeWindow(const std::string& fsuipcIni = kFsuipcIni) {
+        if (!fsuipcIni.empty())
+            writeFileAtomic(path("fsuipc6.ini"), fsuipcIni);
+        globalState().initialise(dir_->path().toStdString());
+        return std::make_unique<MainWindow>();
+    }
+    IniStore& gui() { return *globalState().guiIni; }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        dialogs_ = std::make_unique<test::ScriptedDialogs>();
+        log_ = std::make_unique<test::LogCapture>(false);
+    }
+    void cleanup() {
+        log_.reset();
+        dialogs_.reset();
+        dir_.reset();
+    }
+
+    void missingFsuipcSettingsClosesTheWindow() {
+        auto w = makeWindow("");
+        QCOMPARE(dialogs_->asked.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(dialogs_->asked[0].text),
+                 QString("No FSUIPCX.ini found [Programs]. Check MERVO in correct folder."));
+        QVERIFY(log_->fileHas("[MAIN]  No FSUIPCX.ini found [Programs]"));
+    }
+
+    void widthIsFixed() {
+        auto w = makeWindow();
+        w->resize(1200, 600);
+        QCOMPARE(w->width(), 916);
+        QCOMPARE(w->minimumWidth(), 916);
+        QCOMPARE(w->maximumWidth(), 916);
+    }
+
+    void checkBoxesWriteTheirKeys() {
+        auto w = makeWindow();
+        w->firstActivation();
+        struct {
+            const char* box;
+            const char* key;
+        } boxes[] = {{"cbSplash", "DisplaySplash"}, {"cbDynamicHid", "DynamicHID"},
+                     {"cbSaitek", "SaitekEnabled"}, {"cbBaro", "Baro"},
+                     {"cbStartMin", "StartMin"},    {"cbDeveloper", "Developer"}};
+        for (const auto& b : boxes) {
+            QCheckBox* cb = w->checkBox(b.box);
+            QVERIFY2(cb, b.box);
+            bool next = !cb->isChecked();
+            cb->setChecked(next);
+            QCOMPARE(gui().readBool("General", b.key, !next), next);
+        }
+        QVERIFY(log_->fileHas("Splash Screen = "));
+        // Saitek and baro send their commands.
+        QVERIFY(w->sentCommands().contains("SE:") || w->sentCommands().contains("SD:"));
+        QVERIFY(w->sentCommands().contains("SP:") || w->sentCommands().contains("SH:"));
+    }
+
+    void vasSwitchesOomCheckOn() {
+        auto w = makeWindow();
+        w->firstActivation();
+        w->checkBox("cbVas")->setChecked(true);
+        QVERIFY(w->sentCommands().contains("DV: 1"));
+        QCOMPARE(
+            QString::fromStdString(globalState().fsuipcIni->readString("General", "OOMcheck", "")),
+            QString("YES"));
+    }
+
+    void startWithSimFoundInThirdKeyDoesNotWrite() {
+        std::string ini = "[Programs]\r\nRunIf1=a.exe\r\nRunIf2=b.exe\r\nRunIf3=CLOSE,\"C:\\Sim\\"
+                          "Modules\\MERVO.exe\"\r\n";
+        auto w = makeWindow(ini);
+        QVERIFY(w->checkBox("cbStartWithSim")->isChecked());
+        QCOMPARE(*text::readFileBytes(path("fsuipc6.ini")), ini);
+    }
+
+    void startWithSimAsksAndWritesRunIf() {
+        auto w = makeWindow();
+        w->firstActivation();
+        dialogs_->answers = {ButtonYes};
+        w->checkBox("cbStartWithSim")->setChecked(true);
+        std::string value = globalState().fsuipcIni->readString("Programs", "RunIf2", "");
+        QVERIFY2(value.rfind("CLOSE,\"", 0) == 0, value.c_str());
+        QVERIFY(value.find("mervo.exe\"") != std::string::npos);
+        // Unchecking removes that key and nothing else.
+        w->checkBox("cbStartWithSim")->setChecked(false);
+        QVERIFY(globalState().fsuipcIni->readString("Programs", "RunIf2", "").empty());
+        QCOMPARE(
+            QString::fromStdString(globalState().fsuipcIni->readString("Programs", "RunIf1", "")),
+            QString("READY,KILL,X:\\Tools\\weather.exe"));
+        // Abort writes the REMOVE form and clears the box again.
+        dialogs_->answers = {ButtonAbort};
+        w->checkBox("cbStartWithSim")->setChecked(true);
+        QVERIFY(!w->checkBox("cbStartWithSim")->isChecked());
+        QVERIFY(globalState().fsuipcIni->readString("Programs", "RunIf2", "").rfind("REMOVE,", 0) ==
+                0);
+    }
+
+    void navigationRules() {
+        auto w = makeWindow();
+        w->firstActivation();
+        QCOMPARE(w->currentPage(), MainWindow::StartPage);
+        QCOMPARE(w->pageState(), 255);
+        // No module selected: the joystick page stays shut.
+        w->gotoMainPage(MainWindow::JoystickPage);
+        QCOMPARE(w->currentPage(), MainWindow::StartPage);
+        w->setModuleSelected(true);
+        w->gotoMainPage(MainWindow::JoystickPage);
+        QCOMPARE(w->currentPage(), MainWindow::JoystickPage);
+        QCOMPARE(w->pageState(), 2);
+        // The page already shown: nothing happens, not even a question about changes.
+        w->setUnsavedJoystickChanges(true);
+        w->gotoMainPage(MainWindow::JoystickPage);
+        QVERIFY2(dialogs_->asked.empty(),
+                 dialogs_->asked.empty() ? "" : dialogs_->asked[0].text.c_str());
+        // Another page with unsaved changes: Cancel keeps the page.
+        dialogs_->answers = {ButtonCancel};
+        w->gotoMainPage(MainWindow::McpPage);
+        QCOMPARE(w->currentPage(), MainWindow::JoystickPage);
+        QCOMPARE(QString::fromStdString(dialogs_->asked.back().text), QString("Ignore changes?"));
+        dialogs_->answers = {ButtonOk};
+        w->pageButton("btn_vri")->apply(LookOp::Enable); // a VRI MCP is configured
+        w->gotoMainPage(MainWindow::McpPage);
+        QCOMPARE(w->currentPage(), MainWindow::McpPage);
+        QVERIFY(w->pageButton("btn_vri")->chosen());
+        QVERIFY(!w->pageButton("btn_joysticks")->chosen());
+        w->goHome();
+        QCOMPARE(w->currentPage(), MainWindow::StartPage);
+        QCOMPARE(w->currentSetupPage(), int(MainWindow::Summary));
+        QVERIFY(w->pageButton("btn_home")->chosen());
+        QVERIFY(!w->pageButton("btn_vri")->chosen());
+        w->showSetupPage(MainWindow::SetupMervo);
+        QCOMPARE(w->currentSetupPage(), int(MainWindow::SetupMervo));
+    }
+
+    void closeQueryAndShutdownOrder() {
+        auto w = makeWindow();
+        w->firstActivation();
+        w->show();
+        w->setUnsavedPanelChanges(true);
+        dialogs_->answers = {ButtonCancel};
+        QVERIFY(!w->close());
+        QVERIFY(!w->shutdownDone());
+        QCOMPARE(QString::fromStdString(dialogs_->asked.back().text),
+                 QString("Ignore changes and exit?"));
+        w->setUnsavedPanelChanges(false);
+        w->aShutdownActions();
+        QVERIFY(w->shutdownDone());
+        QCOMPARE(w->sentCommands(), (QStringList{"GL:_clear_", "OD:_all_", "ST:", "SC:"}));
+        QVERIFY(log_->fileHas("MERVO GUI Shutdown actions completed"));
+        QCOMPARE(gui().readInt("Windows", "MainLeft", -1), long(w->x()));
+        w->aShutdownActions();
+        QVERIFY(log_->fileHas("MERVO GUI Shutdown called again"));
+    }
+
+    void mainTimerIsReArmedAfterEachTick() {
+        auto w = makeWindow();
+        w->firstActivation();
+        QVERIFY(w->timerMain()->isActive());
+        w->mainTick();
+        QVERIFY(w->timerMain()->isActive());
+    }
+
+    void copyDataWithAnotherIdIsRefused() {
+        auto w = makeWindow();
+        QVERIFY(!w->copyDataRequest(0x12345678, {"x.lua"}));
+        QVERIFY(log_->fileHas("[ERROR] Invalid data structure passed in WM_COPYDATA"));
+        QVERIFY(w->copyDataRequest(0xDE1F1D1B, {"x.lua"}));
+    }
+};
+
+MERVO_UI_TEST(MainWindowTest)
+#include "main_window_test.moc"
