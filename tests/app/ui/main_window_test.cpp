@@ -137,6 +137,27 @@ private slots:
                 0);
     }
 
+    void runIfEditKeepsTheUsersFile() {
+        for (const char* name :
+             {"qualitywings2gsx-readme-Programs-Auto.ini", "avignatenko-p3d-v5-FSUIPC6.ini"}) {
+            auto original =
+                *text::readFileBytes(std::filesystem::path(MERVO_FIXTURES_DIR) / "settings" / name);
+            auto w = makeWindow(original);
+            w->firstActivation();
+            dialogs_->answers = {ButtonYes};
+            w->checkBox("cbStartWithSim")->setChecked(true);
+            auto edited = *text::readFileBytes(path("fsuipc6.ini"));
+            QVERIFY(edited.find("mervo.exe\"") != std::string::npos);
+            // Unchecking takes the line out again: the file is the user's, byte for byte
+            // (a [Programs] section that had to be added stays, empty).
+            w->checkBox("cbStartWithSim")->setChecked(false);
+            auto after = *text::readFileBytes(path("fsuipc6.ini"));
+            QCOMPARE(after.substr(0, original.size()), original);
+            QVERIFY(after.size() == original.size() ||
+                    after.substr(original.size()) == "[Programs]\r\n");
+        }
+    }
+
     void navigationRules() {
         auto w = makeWindow();
         w->firstActivation();
