@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/version.h"
+#include "link/sim_link.h"
 #include "settings/config_files.h"
 
 #include <iostream>
@@ -17,6 +18,13 @@ std::optional<int> runCommandLineTool(const std::vector<std::string>& args) {
     }
     if (cmd == "--check-install")
         return runCheckInstall(std::filesystem::current_path());
+    if (cmd == "--send") {
+        if (args.size() != 2) {
+            std::cerr << "usage: mervo --send \"<command>\"\n";
+            return 1;
+        }
+        return runSendCommand(args[1]);
+    }
     return std::nullopt;
 }
 

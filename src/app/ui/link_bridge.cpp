@@ -1,35 +1,55 @@
 #include "app/ui/link_bridge.h"
 
+#include "link/sim_link.h"
+
 namespace mervo::linkbridge {
 
 bool poll() {
-    return false;
+    uint32_t result = 0;
+    return LinkPoll(result);
 }
 bool connected() {
-    return false;
+    return linkState().connected;
 }
-void queryVersions() {}
-void selectFsuipcFiles() {}
-void readSimFolder() {}
-void restartFramework() {}
-void pumpCommands() {}
-void queueCommand(const std::string&) {}
-void sendCommand(const std::string&) {}
+void queryVersions() {
+    uint32_t result = 0;
+    QueryVersions(result);
+}
+void selectFsuipcFiles() {
+    SelectFsuipcFiles(linkState().sim64);
+}
+void readSimFolder() {
+    ReadSimFolder();
+}
+void restartFramework() {
+    RestartFramework();
+}
+void pumpCommands() {
+    PumpCommands();
+}
+void queueCommand(const std::string& cmd) {
+    QueueCommand(cmd);
+}
+void sendCommand(const std::string& cmd) {
+    SendCommand(cmd);
+}
 size_t queuedCommands() {
-    return 0;
+    return queuedCommandCount();
 }
 std::string aircraftPath() {
-    return {};
+    return linkState().aircraftPath;
 }
-void clearAircraftPath() {}
+void clearAircraftPath() {
+    linkState().aircraftPath.clear();
+}
 std::string fsuipcVersionText() {
-    return {};
+    return linkState().fsuipcVersionText;
 }
 std::string simFolder() {
-    return {};
+    return linkState().simFolder;
 }
 std::string simBuildText() {
-    return {};
+    return linkState().simBuildText;
 }
 
 } // namespace mervo::linkbridge

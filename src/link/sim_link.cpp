@@ -1,0 +1,286 @@
+#include "link/sim_link.h"
+
+#include "app/global_state.h"
+#include "link/fpc_user.h"
+#include "log/event_log.h"
+#include "util/text.h"
+
+#include <array>
+#include <cstring>
+
+namespace mervo {
+namespace {
+
+Clock* g_clock = nullptr;
+std::function<void()> g_onConnected;
+
+// The low byte of each character, zero-padded to the width; longer texts are cut.
+template <size_t N> std::array<char, N> fixedText(std::string_view utf8, size_t maxChars = N) {
+    std::array<char, N> buf{};
+    std::string bytes = text::utf8ToCp1252(utf8);
+    std::memcpy(buf.data(), bytes.data(), std::min(bytes.size(), maxChars));
+    return buf;
+}
+
+std::string textUpToZero(const char* bytes, size_t width) {
+    size_t n = strnlen(bytes, width);
+    return text::cp1252ToUtf8(std::string_view(bytes, n));
+}
+
+StringList& queue() {
+    return globalState().commandQueue;
+}
+
+// Reads a 256-byte text offset (aircraft path, simulator folder).
+std::string readPathText(uint32_t offset) {
+    std::array<char, linkoff::PathWidth> buf{};
+    uint32_t r = 0;
+    if (IpcQueueRead(offset, linkoff::PathWidth, buf.data(), r))
+        IpcProcess(r);
+    return textUpToZero(buf.data(), buf.size());
+}
+
+} // namespace
+
+LinkState& linkState() {
+    static LinkState state;
+    return state;
+}
+
+void setLinkClock(Clock* clock) {
+    g_clock = clock;
+}
+
+Clock& linkClock() {
+    return g_clock ? *g_clock : systemClock();
+}
+
+void setLinkConnectedHandler(std::function<void()> handler) {
+    g_onConnected = std::move(handler);
+}
+
+std::string fsuipcVersionText(uint32_t v) {
+    auto digit = [v](int k) { return static_cast<char>(0x30 + ((v >> (32 - 4 * k)) & 0xF)); };
+    std::string s;
+    s += digit(1);
+    s += '.';
+    s += digit(2);
+    s += '.';
+    if (digit(3) != '0')
+        s += digit(3);
+    s += digit(4);
+    const unsigned n = v & 0xF;
+    if (n >= 1 && n <= 25)
+        s += static_cast<char>(0x61 + n - 1);
+    return s;
+}
+
+std::string simBuildText(uint8_t b) {
+    return std::to_string(b / 10) + "." + std::to_string(b % 10);
+}
+
+std::string simName(uint16_t n) {
+    static constexpr std::array<const char*, 13> names = {
+        "NK",     "FS98", "FS2000", "CFS2",   "CFS1", "FLY",   "FS2002",
+        "FS2004", "FSX",  "ESP",    "P3D-32", "FSW",  "P3D-64"};
+    if (n < names.size())
+        return names[n];
+    return "Sim " + std::to_string(n);
+}
+
+bool LinkPoll(uint32_t& result) {
+    result = ipcres::Ok;
+    LinkState& s = linkState();
+    if (!fpcUser().serverPresent()) {
+        LinkDisconnect();
+        return false;
+    }
+    if (s.connected) {
+        ReadAircraftPath();
+        return true;
+    }
+    if (!IpcOpen(0, result) && result != ipcres::AlreadyOpen)
+        return false;
+    s.connected = true;
+    ReadAircraftPath();
+    ReadMailboxFlag();
+    if (g_onConnected) {
+        try {
+            g_onConnected();
+        } catch (const std::exception& e) {
+            eventLog().errorLine(std::string("LinkPoll - ") + e.what());
+        }
+    }
+    return true;
+}
+
+void LinkDisconnect() {
+    LinkState& s = linkState();
+    if (!s.connected)
+        return;
+    IpcClose();
+    s.connected = false;
+}
+
+bool QueryVersions(uint32_t& result) {
+    LinkState& s = linkState();
+    uint32_t version = 0;
+    uint32_t sim = 0;
+    uint8_t build = 0;
+    const uint16_t lib = 2005;
+    result = ipcres::Ok;
+    for (int pass = 0; pass < 5 && (version == 0 || sim == 0); ++pass) {
+        bool ok = IpcQueueRead(linkoff::FsuipcVersion, 4, &version, result) &&
+                  IpcQueueRead(linkoff::SimVersion, 4, &sim, result) &&
+                  IpcQueueRead(linkoff::BuildByte, 1, &build, result) &&
+                  (pass > 0 || IpcQueueWrite(linkoff::LibVersion, 2, &lib, result)) &&
+                  IpcProcess(result);
+        if (!ok) {
+            IpcClose();
+            return false;
+        }
+        linkClock().sleepMs(100);
+    }
+    s.fsuipcVersion = version;
+    s.simNumber = static_cast<uint16_t>(sim & 0xFFFF);
+    s.simName = simName(s.simNumber);
+    s.buildByte = build;
+    s.simBuildText = simBuildText(build);
+    s.fsuipcVersionText = fsuipcVersionText(version);
+    _log("FSUIPC Version = " + s.fsuipcVersionText, logcat::Debug, 1);
+    s.sim64 = version >= 0x60000000u;
+    return true;
+}
+
+void SelectFsuipcFiles(bool sim64) {
+    Folders& f = globalState().folders;
+    f.useFsuipcNames(sim64);
+    eventLog().consoleLineAbove2(
+        std::string(sim64 ? "[MAIN]  64-bit Flt Sim " : "[MAIN]  32-bit Flt Sim ") +
+        text::pathToUtf8(f.fsuipcIniFile) + " " + text::pathToUtf8(f.fsuipcDllFile));
+}
+
+std::string ReadAircraftPath() {
+    LinkState& s = linkState();
+    if (!s.connected)
+        return s.aircraftPath;
+    std::string path = readPathText(linkoff::AircraftPath);
+    if (path != s.aircraftPath) {
+        s.aircraftModuleName.clear();
+        s.aircraftPath = path;
+    }
+    return s.aircraftPath;
+}
+
+std::string ReadSimFolder() {
+    LinkState& s = linkState();
+    if (!s.connected)
+        return s.simFolder;
+    s.simFolder = readPathText(linkoff::SimFolder);
+    return s.simFolder;
+}
+
+void ShowSimMessage(std::string_view message, int16_t seconds) {
+    if (!linkState().connected)
+        return;
+    auto buf = fixedText<linkoff::MessageWidth>(message, linkoff::MessageWidth - 1);
+    uint32_t r = 0;
+    IpcQueueWrite(linkoff::MessageText, linkoff::MessageWidth, buf.data(), r);
+    IpcQueueWrite(linkoff::MessageSeconds, 2, &seconds, r);
+    IpcProcess(r);
+}
+
+void RequestConfigReload() {
+    if (!linkState().connected)
+        return;
+    const uint8_t one = 1;
+    uint32_t r = 0;
+    if (IpcQueueWrite(linkoff::Reload, 1, &one, r))
+        IpcProcess(r);
+    ShowSimMessage("MERVO Configs reloaded...", 5);
+    _log("MERVO Configs reloaded...", logcat::Detail, 0);
+}
+
+void LuaControl(std::string_view control) {
+    auto buf = fixedText<linkoff::TextWidth>(control);
+    const int16_t param = 0;
+    uint32_t r = 0;
+    IpcQueueWrite(linkoff::LuaControlText, linkoff::TextWidth, buf.data(), r);
+    IpcQueueWrite(linkoff::LuaControlParam, 2, &param, r);
+    IpcProcess(r);
+}
+
+void RestartFramework() {
+    if (!linkState().connected)
+        return;
+    EventLog& log = eventLog();
+    Clock& clock = linkClock();
+    _log("Restarting LUA Engine...", logcat::Detail, 1);
+    log.consoleLineAbove2("Stopping INIT.LUA ...");
+    LuaControl("LuaKill init");
+    clock.sleepMs(1000);
+    log.consoleLineAbove2("Stopping MERVO.LUA ...");
+    LuaControl("LuaKill mervo");
+    clock.sleepMs(1000);
+    log.consoleLineAbove2("Starting MERVO.LUA ...");
+    LuaControl("Lua mervo");
+    clock.sleepMs(100);
+    log.consoleLineAbove2("MERVO restarting ...");
+    ShowSimMessage("MERVO restarting ...", 10);
+    _log("LUA Engine Restarted...", logcat::Detail, 1);
+}
+
+uint8_t ReadMailboxFlag() {
+    if (!linkState().connected)
+        return 0;
+    uint8_t flag = 0;
+    uint32_t r = 0;
+    if (IpcQueueRead(linkoff::MailboxFlag, 1, &flag, r))
+        IpcProcess(r);
+    return flag;
+}
+
+void QueueCommand(std::string_view command) {
+    if (!linkState().connected || queue().size() >= linkpace::QueueLimit)
+        return;
+    queue().emplace_back(command);
+    PumpCommands();
+}
+
+void SendCommand(std::string_view command) {
+    if (!linkState().connected)
+        return;
+    queue().emplace_back(command);
+    PumpCommands();
+}
+
+void PumpCommands() {
+    LinkState& s = linkState();
+    if (!s.connected || queue().empty())
+        return;
+    const uint32_t now = linkClock().tickMs();
+    const uint32_t since = elapsedMs(s.lastSendMs, now);
+    if (s.sentOnce && since < linkpace::MinSpacingMs)
+        return;
+    // The framework clears the flag when it takes a command; one that stopped taking them
+    // delays each command by the overwrite time instead of blocking the queue.
+    if (ReadMailboxFlag() != 0 && s.sentOnce && since <= linkpace::OverwriteAfterMs)
+        return;
+
+    auto buf = fixedText<linkoff::TextWidth>(queue().front());
+    uint32_t r = 0;
+    if (IpcQueueWrite(linkoff::Mailbox, linkoff::TextWidth, buf.data(), r))
+        IpcProcess(r);
+    const uint8_t one = 1;
+    if (IpcQueueWrite(linkoff::MailboxFlag, 1, &one, r))
+        IpcProcess(r);
+    queue().erase(queue().begin());
+    s.lastSendMs = linkClock().tickMs();
+    s.sentOnce = true;
+}
+
+size_t queuedCommandCount() {
+    return queue().size();
+}
+
+} // namespace mervo

@@ -1,0 +1,302 @@
+#include "app/global_state.h"
+#include "link/fpc_user.h"
+#include "link/sim_link.h"
+#include "util/text.h"
+
+#include "link/fake_fsuipc.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace mervo;
+using test::FakeClock;
+using test::FakeFsuipc;
+
+namespace {
+
+class SimLinkTest : public ::testing::Test {
+protected:
+    explicit SimLinkTest(IpcServerIdentity id = {}) : fsuipc(id) {}
+    void SetUp() override {
+        globalState().initialise(dir.path());
+        globalState().commandQueue.clear();
+        linkState() = {};
+        fpcUser().setTransport(std::make_unique<test::FakeTransport>(fsuipc));
+        fpcUser().setClock(clock);
+        setLinkClock(&clock);
+        fsuipc.space.setText(linkoff::AircraftPath, 256,
+                             "C:\\P3D\\SimObjects\\Airplanes\\B737\\b737.air");
+    }
+    void TearDown() override {
+        LinkDisconnect();
+        fpcUser().close();
+        fpcUser().setTransport(makePlatformIpcTransport());
+        fpcUser().setClock(systemClock());
+        setLinkClock(nullptr);
+        setLinkConnectedHandler(nullptr);
+        globalState().commandQueue.clear();
+    }
+    void connect() {
+        uint32_t r = 0;
+        ASSERT_TRUE(LinkPoll(r)) << r;
+        fsuipc.writes.clear();
+    }
+
+    test::TempDir dir;
+    FakeFsuipc fsuipc;
+    FakeClock clock{1000};
+};
+
+} // namespace
+
+TEST(LinkTexts, VersionAndSimTexts) {
+    struct {
+        uint32_t v;
+        const char* text;
+    } versions[] = {{0x61800000, "6.1.80"},
+                    {0x49740001, "4.9.74a"},
+                    {0x61050000, "6.1.5"},
+                    {0x6009000F, "6.0.9o"},
+                    {0x00000000, "0.0.0"}};
+    for (const auto& c : versions)
+        EXPECT_EQ(fsuipcVersionText(c.v), c.text) << std::hex << c.v;
+    EXPECT_EQ(simBuildText(0), "0.0");
+    EXPECT_EQ(simBuildText(45), "4.5");
+    EXPECT_EQ(simBuildText(255), "25.5");
+    EXPECT_EQ(simName(0), "NK");
+    EXPECT_EQ(simName(8), "FSX");
+    EXPECT_EQ(simName(12), "P3D-64");
+    EXPECT_EQ(simName(13), "Sim 13");
+}
+
+TEST_F(SimLinkTest, PollConnectsFollowsTheAircraftAndDisconnects) {
+    int connectedCalls = 0;
+    setLinkConnectedHandler([&] { ++connectedCalls; });
+    uint32_t r = 99;
+    fsuipc.kind = IpcServerKind::None;
+    EXPECT_FALSE(LinkPoll(r));
+    EXPECT_FALSE(linkState().connected);
+
+    fsuipc.kind = IpcServerKind::Uipc;
+    EXPECT_TRUE(LinkPoll(r));
+    EXPECT_EQ(r, ipcres::Ok);
+    EXPECT_TRUE(linkState().connected);
+    EXPECT_EQ(linkState().aircraftPath, "C:\\P3D\\SimObjects\\Airplanes\\B737\\b737.air");
+    EXPECT_EQ(connectedCalls, 1);
+
+    // The same path leaves the identified module alone; a new one clears it.
+    linkState().aircraftModuleName = "B737";
+    EXPECT_TRUE(LinkPoll(r));
+    EXPECT_EQ(linkState().aircraftModuleName, "B737");
+    fsuipc.space.setText(linkoff::AircraftPath, 256, "C:\\P3D\\SimObjects\\Airplanes\\A320\\a.air");
+    EXPECT_TRUE(LinkPoll(r));
+    EXPECT_EQ(linkState().aircraftModuleName, "");
+    EXPECT_EQ(linkState().aircraftPath, "C:\\P3D\\SimObjects\\Airplanes\\A320\\a.air");
+    EXPECT_EQ(connectedCalls, 1);
+
+    // Only FSUIPC's own window counts: WideClient's fallback one disconnects.
+    fsuipc.kind = IpcServerKind::Fs98;
+    EXPECT_FALSE(LinkPoll(r));
+    EXPECT_FALSE(linkState().connected);
+    EXPECT_FALSE(fpcUser().isOpen());
+}
+
+TEST_F(SimLinkTest, PollReportsTheOpenResult) {
+    FakeFsuipc old(IpcServerIdentity{0x5FFFFFFF, 12, 0xFADE, 0});
+    fpcUser().setTransport(std::make_unique<test::FakeTransport>(old));
+    uint32_t r = 0;
+    EXPECT_FALSE(LinkPoll(r));
+    EXPECT_EQ(r, ipcres::Version);
+    EXPECT_FALSE(linkState().connected);
+}
+
+TEST_F(SimLinkTest, QueryVersionsFillsTheTextsAndTheFlag) {
+    connect();
+    test::LogCapture log;
+    uint32_t r = 0;
+    ASSERT_TRUE(QueryVersions(r));
+    const LinkState& s = linkState();
+    EXPECT_EQ(s.fsuipcVersionText, "6.0.9");
+    EXPECT_EQ(s.simNumber, 12);
+    EXPECT_EQ(s.simName, "P3D-64");
+    EXPECT_EQ(s.simBuildText, "5.2");
+    EXPECT_TRUE(s.sim64);
+    EXPECT_TRUE(log.fileHas("[MAIN]  FSUIPC Version = 6.0.9"));
+    ASSERT_EQ(fsuipc.writesTo(linkoff::LibVersion).size(), 1u); // first pass only
+    EXPECT_EQ(fsuipc.writesTo(linkoff::LibVersion)[0], std::string("\xD5\x07", 2));
+
+    // Below 6 the flag is clear and the FSUIPC 4 names are used.
+    fsuipc.space.setValue(linkoff::FsuipcVersion, 4, 0x5FFFFFFF);
+    ASSERT_TRUE(QueryVersions(r));
+    EXPECT_FALSE(linkState().sim64);
+    eventLog().settings() = {3, true, false, true};
+    test::LogCapture console(true);
+    eventLog().settings() = {3, true, false, true};
+    SelectFsuipcFiles(linkState().sim64);
+    EXPECT_EQ(globalState().folders.fsuipcIniFile.filename(), "fsuipc4.ini");
+    EXPECT_EQ(globalState().folders.fsuipcLogFile.filename(), "fsuipc4.log");
+    ASSERT_EQ(console.console.size(), 1u);
+    EXPECT_EQ(console.console[0], "[MERVO] [MAIN]  32-bit Flt Sim " +
+                                      text::pathToUtf8(globalState().folders.fsuipcIniFile) + " " +
+                                      text::pathToUtf8(globalState().folders.fsuipcDllFile));
+    SelectFsuipcFiles(true);
+    EXPECT_EQ(globalState().folders.fsuipcIniFile.filename(), "fsuipc6.ini");
+}
+
+TEST_F(SimLinkTest, FailedQueryClosesTheIpcLinkButStaysConnected) {
+    connect();
+    fsuipc.failSends = true;
+    uint32_t r = 0;
+    EXPECT_FALSE(QueryVersions(r));
+    EXPECT_EQ(r, ipcres::SendFailed);
+    EXPECT_TRUE(linkState().connected);
+    EXPECT_FALSE(fpcUser().isOpen());
+    EXPECT_EQ(linkState().fsuipcVersionText, "0.0.0");
+}
+
+TEST_F(SimLinkTest, CommandsGoOneAtATimeWithTheSpacing) {
+    connect();
+    SendCommand("GL:_clear_");
+    clock.advance(10);
+    SendCommand("OD:_all_");
+    EXPECT_EQ(fsuipc.taken, std::vector<std::string>{"GL:_clear_"});
+    EXPECT_EQ(queuedCommandCount(), 1u);
+    clock.advance(89); // 99 ms since the first
+    PumpCommands();
+    EXPECT_EQ(fsuipc.taken.size(), 1u);
+    clock.advance(1);
+    PumpCommands();
+    EXPECT_EQ(fsuipc.taken, (std::vector<std::string>{"GL:_clear_", "OD:_all_"}));
+    EXPECT_EQ(queuedCommandCount(), 0u);
+    // One command is the text write and the flag write.
+    EXPECT_EQ(fsuipc.writesTo(linkoff::MailboxFlag), (std::vector<std::string>{"\x01", "\x01"}));
+}
+
+TEST_F(SimLinkTest, UntakenMailboxIsOverwrittenAfterFiveSeconds) {
+    connect();
+    fsuipc.frameworkTakes = false;
+    SendCommand("RS:");
+    SendCommand("DD:3");
+    clock.advance(4000);
+    PumpCommands();
+    EXPECT_EQ(fsuipc.textsTo(linkoff::Mailbox), std::vector<std::string>{"RS:"});
+    clock.advance(1000); // exactly 5000: still waiting
+    PumpCommands();
+    EXPECT_EQ(fsuipc.textsTo(linkoff::Mailbox).size(), 1u);
+    clock.advance(1);
+    PumpCommands();
+    EXPECT_EQ(fsuipc.textsTo(linkoff::Mailbox), (std::vector<std::string>{"RS:", "DD:3"}));
+}
+
+TEST_F(SimLinkTest, MailboxWidthAndCutting) {
+    connect();
+    const std::string sixty(60, 'A');
+    SendCommand(sixty);
+    ASSERT_EQ(fsuipc.writesTo(linkoff::Mailbox).size(), 1u);
+    EXPECT_EQ(fsuipc.writesTo(linkoff::Mailbox)[0], sixty); // no terminating zero
+
+    clock.advance(100);
+    SendCommand(std::string(59, 'B') + "CDEF");
+    EXPECT_EQ(fsuipc.writesTo(linkoff::Mailbox)[1], std::string(59, 'B') + "C");
+    // 8-bit text: each character as one byte.
+    clock.advance(100);
+    SendCommand("SL:L:Caf\xC3\xA9=1");
+    EXPECT_EQ(fsuipc.textsTo(linkoff::Mailbox)[2], "SL:L:Caf\xE9=1");
+}
+
+TEST_F(SimLinkTest, QueueCommandIsBoundedSendCommandIsNot) {
+    connect();
+    fsuipc.frameworkTakes = false;
+    for (int i = 0; i < 20; ++i)
+        QueueCommand("PR:06A307620:" + std::to_string(i));
+    // The first went out at once; 16 wait, the rest were dropped.
+    EXPECT_EQ(queuedCommandCount(), 16u);
+    SendCommand("ST:");
+    EXPECT_EQ(queuedCommandCount(), 17u);
+    EXPECT_EQ(globalState().commandQueue.back(), "ST:");
+}
+
+TEST_F(SimLinkTest, NothingIsQueuedOrPumpedWhileDisconnected) {
+    SendCommand("RS:");
+    QueueCommand("RS:");
+    EXPECT_EQ(queuedCommandCount(), 0u);
+    // A queue left from before a disconnect waits for the next connect.
+    connect();
+    fsuipc.frameworkTakes = false;
+    SendCommand("A");
+    SendCommand("B");
+    fsuipc.kind = IpcServerKind::None;
+    uint32_t r = 0;
+    LinkPoll(r);
+    clock.advance(6000);
+    PumpCommands();
+    EXPECT_EQ(queuedCommandCount(), 1u);
+    fsuipc.kind = IpcServerKind::Uipc;
+    fsuipc.frameworkTakes = true;
+    fsuipc.space.setValue(linkoff::MailboxFlag, 1, 0);
+    ASSERT_TRUE(LinkPoll(r));
+    PumpCommands();
+    EXPECT_EQ(fsuipc.taken, std::vector<std::string>{"B"});
+}
+
+TEST_F(SimLinkTest, SpacingSurvivesTheTickCounterWrapping) {
+    clock.advance(0xFFFFFFFFu - 1000 - 40); // 40 ms before the wrap
+    connect();
+    SendCommand("A");
+    SendCommand("B");
+    clock.advance(60); // across the wrap, 60 ms later
+    PumpCommands();
+    EXPECT_EQ(fsuipc.taken.size(), 1u);
+    clock.advance(40);
+    PumpCommands();
+    EXPECT_EQ(fsuipc.taken, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(SimLinkTest, RestartFrameworkStepsAndTexts) {
+    connect();
+    test::LogCapture log(true);
+    eventLog().settings() = {3, true, false, true};
+    clock.sleeps.clear();
+    RestartFramework();
+    EXPECT_EQ(fsuipc.textsTo(linkoff::LuaControlText),
+              (std::vector<std::string>{"LuaKill init", "LuaKill mervo", "Lua mervo"}));
+    EXPECT_EQ(fsuipc.writesTo(linkoff::LuaControlText)[0].size(), 60u);
+    EXPECT_EQ(fsuipc.writesTo(linkoff::LuaControlParam),
+              std::vector<std::string>(3, std::string("\0\0", 2)));
+    EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{1000, 1000, 100}));
+    EXPECT_EQ(fsuipc.textsTo(linkoff::MessageText),
+              std::vector<std::string>{"MERVO restarting ..."});
+    EXPECT_EQ(fsuipc.writesTo(linkoff::MessageSeconds),
+              std::vector<std::string>{std::string("\x0A\0", 2)});
+    EXPECT_EQ(log.console, (std::vector<std::string>{
+                               "[MERVO] Restarting LUA Engine...", "[MERVO] Stopping INIT.LUA ...",
+                               "[MERVO] Stopping MERVO.LUA ...", "[MERVO] Starting MERVO.LUA ...",
+                               "[MERVO] MERVO restarting ...", "[MERVO] LUA Engine Restarted..."}));
+    EXPECT_TRUE(log.fileHas("[MAIN]  Restarting LUA Engine..."));
+    EXPECT_TRUE(log.fileHas("[MAIN]  LUA Engine Restarted..."));
+}
+
+TEST_F(SimLinkTest, ScreenMessageReloadAndSimFolder) {
+    connect();
+    ShowSimMessage(std::string(130, 'x'), 5);
+    auto msg = fsuipc.writesTo(linkoff::MessageText).at(0);
+    EXPECT_EQ(msg, std::string(127, 'x') + '\0');
+
+    RequestConfigReload();
+    EXPECT_EQ(fsuipc.writesTo(linkoff::Reload), std::vector<std::string>{"\x01"});
+    EXPECT_EQ(fsuipc.textsTo(linkoff::MessageText).back(), "MERVO Configs reloaded...");
+
+    fsuipc.space.setText(linkoff::SimFolder, 256, "C:\\Prepar3D v5\\");
+    EXPECT_EQ(ReadSimFolder(), "C:\\Prepar3D v5\\");
+    EXPECT_EQ(linkState().simFolder, "C:\\Prepar3D v5\\");
+    fsuipc.space.setValue(linkoff::MailboxFlag, 1, 2);
+    EXPECT_EQ(ReadMailboxFlag(), 2);
+    LinkDisconnect();
+    EXPECT_EQ(ReadMailboxFlag(), 0);
+    fsuipc.writes.clear();
+    ShowSimMessage("hidden", 5);
+    RequestConfigReload();
+    EXPECT_TRUE(fsuipc.writes.empty());
+}

@@ -1,0 +1,126 @@
+// The link against the stand-in running as its own process, as MERVO meets FSUIPC.
+#include "app/global_state.h"
+#include "link/fpc_user.h"
+#include "link/ipc_endpoint.h"
+#include "link/sim_link.h"
+#include "util/text.h"
+
+#include "support/fake_clock.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+using namespace mervo;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kStandin = fs::path(MERVO_BINARY_DIR) / "sim-standin";
+
+class Standin {
+public:
+    Standin(const fs::path& folder, const fs::path& endpoint, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {kStandin.string(), "run",        "--folder",
+                                         folder.string(),   "--endpoint", endpoint.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        const fs::path socket = ipcEndpointSocket("UIPCMAIN"); // under $MERVO_FSUIPC_ENDPOINT
+        for (int i = 0; i < 200 && pid_ && !fs::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~Standin() { stop(); }
+    void stop() {
+        if (!pid_)
+            return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+    bool running() const { return pid_ != 0; }
+
+private:
+    pid_t pid_ = 0;
+};
+
+class StandinLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kStandin))
+            GTEST_SKIP() << "sim-standin not built";
+        endpoint = dir / "ep";
+        setenv(IpcEndpointEnv, endpoint.c_str(), 1);
+        globalState().initialise(dir.path());
+        globalState().commandQueue.clear();
+        linkState() = {};
+        fpcUser().close();
+        fpcUser().setTransport(makePlatformIpcTransport());
+    }
+    void TearDown() override {
+        LinkDisconnect();
+        setLinkClock(nullptr);
+        unsetenv(IpcEndpointEnv);
+    }
+    std::string fsuipcLog() const { return text::readFileBytes(dir / "fsuipc6.log").value_or(""); }
+    static size_t count(const std::string& hay, const std::string& needle) {
+        size_t n = 0;
+        for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1))
+            ++n;
+        return n;
+    }
+
+    test::TempDir dir;
+    fs::path endpoint;
+};
+
+} // namespace
+
+TEST_F(StandinLinkTest, LinkFollowsTheProcessAndSendDeliversCommands) {
+    uint32_t r = 0;
+    EXPECT_EQ(runSendCommand("DD:3"), 2) << "no FSUIPC yet";
+
+    Standin standin(dir.path(), endpoint);
+    ASSERT_TRUE(standin.running());
+    EXPECT_EQ(runSendCommand("DD:3"), 0);
+    EXPECT_NE(fsuipcLog().find("Command: DD:3"), std::string::npos) << fsuipcLog();
+
+    ASSERT_TRUE(LinkPoll(r)) << r;
+    ASSERT_TRUE(QueryVersions(r));
+    EXPECT_EQ(linkState().fsuipcVersionText, "6.0.9");
+    EXPECT_TRUE(linkState().sim64);
+
+    // "RS:" then the restart: the framework's start milestone shows a second time.
+    QueueCommand("RS:");
+    RestartFramework();
+    const std::string log = fsuipcLog();
+    EXPECT_NE(log.find("Command: RS:"), std::string::npos);
+    EXPECT_EQ(count(log, "*** STARTING MERVO ***"), 2u) << log;
+    EXPECT_NE(log.rfind("Ready to go, Captain!"), std::string::npos);
+
+    standin.stop();
+    EXPECT_FALSE(LinkPoll(r));
+    EXPECT_FALSE(linkState().connected);
+}
+
+TEST_F(StandinLinkTest, SendReportsACommandNobodyTakes) {
+    Standin standin(dir.path(), endpoint, {"--no-framework"});
+    ASSERT_TRUE(standin.running());
+    test::FakeClock clock;
+    setLinkClock(&clock); // the 5 s wait runs without waiting
+    EXPECT_EQ(runSendCommand("RS:"), 3);
+}
