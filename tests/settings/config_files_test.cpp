@@ -155,3 +155,12 @@ TEST_F(ConfigFilesTest, ModulePathsAndTheirBackupFolders) {
     EXPECT_NE(dialogs.asked.at(0).text.find("MCP default config creation error!"),
               std::string::npos);
 }
+
+TEST(ConfigFileSet, FreshCopyOfTheDemoInstallationIsComplete) {
+    test::TempDir dir;
+    fs::copy(fs::path(MERVO_SHARE_DIR) / "demo", dir.path(), fs::copy_options::recursive);
+    globalState().folders = Folders::build(dir / "Prepar3D v5/Modules");
+    std::vector<std::string> missing;
+    EXPECT_TRUE(CheckConfigFileSet(&missing));
+    EXPECT_TRUE(missing.empty()) << missing.front();
+}
