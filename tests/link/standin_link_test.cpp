@@ -58,6 +58,21 @@ private:
     pid_t pid_ = 0;
 };
 
+// Runs one scenario command against the running stand-in and waits for it.
+int standinCommand(std::vector<std::string> args) {
+    args.insert(args.begin(), kStandin.string());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class StandinLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,6 +115,11 @@ TEST_F(StandinLinkTest, LinkFollowsTheProcessAndSendDeliversCommands) {
     EXPECT_NE(fsuipcLog().find("Command: DD:3"), std::string::npos) << fsuipcLog();
 
     ASSERT_TRUE(LinkPoll(r)) << r;
+    linkState().aircraftModuleName = "Old";
+    ASSERT_EQ(standinCommand({"load-aircraft", "/sim/SimObjects/Airplanes/B737/b737.air"}), 0);
+    ASSERT_TRUE(LinkPoll(r));
+    EXPECT_EQ(linkState().aircraftPath, "/sim/SimObjects/Airplanes/B737/b737.air");
+    EXPECT_EQ(linkState().aircraftModuleName, "");
     ASSERT_TRUE(QueryVersions(r));
     EXPECT_EQ(linkState().fsuipcVersionText, "6.0.9");
     EXPECT_TRUE(linkState().sim64);
