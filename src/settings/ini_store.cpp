@@ -22,6 +22,7 @@ void load(CSimpleIniA& ini, const std::filesystem::path& file) {
 
 bool save(CSimpleIniA& ini, const std::filesystem::path& file) {
     std::string out;
+    ini.SetSpaces(false); // "Key=Value", as Windows INI writers do
     if (ini.Save(out) < 0)
         return false;
     // SimpleIni ends lines with LF; INI files here are CR LF.

@@ -42,8 +42,8 @@ TEST(GuiSettings, WritesKeyByKeyAndReadsWhatIsOnDiskNow) {
     EXPECT_TRUE(s.setPanelPosition("FSX Default", "Radio Stack #2", {10, 20, 310, 220}));
     EXPECT_TRUE(s.setTracerWatchList(" B737 ", "0110"));
     const std::string file = text::readFileBytes(dir / "mervo-gui.ini").value();
-    EXPECT_NE(file.find("DisplaySplash = 0\r\n"), std::string::npos) << file;
-    EXPECT_NE(file.find("MinToTray = 1\r\n"), std::string::npos);
+    EXPECT_NE(file.find("DisplaySplash=0\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("MinToTray=1\r\n"), std::string::npos);
     EXPECT_NE(file.find("[FSX Default]"), std::string::npos);
 
     EXPECT_FALSE(s.displaySplash());
