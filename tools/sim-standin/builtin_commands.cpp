@@ -163,3 +163,38 @@ const ControlCommandRegistrar stop({"stop", "stop", "ends the running stand-in",
 } // namespace
 
 } // namespace standin
+
+namespace standin {
+namespace {
+
+const ControlCommandRegistrar lvar({"lvar", "lvar NAME [VALUE]",
+                                    "prints an LVar, or sets it (creating it when new)",
+                                    [](Standin& s, const ControlArgs& a, std::ostream& out) {
+                                        if (a.empty() || a.size() > 2) {
+                                            out << "usage: lvar NAME [VALUE]\n";
+                                            return 2;
+                                        }
+                                        std::string name = a[0];
+                                        if (name.size() > 2 && name[1] == ':')
+                                            name = name.substr(2);
+                                        if (a.size() == 1) {
+                                            auto it = s.framework().lvars().find(name);
+                                            if (it == s.framework().lvars().end()) {
+                                                out << "no such LVar: " << name << "\n";
+                                                return 1;
+                                            }
+                                            out << it->second << "\n";
+                                            return 0;
+                                        }
+                                        char* end = nullptr;
+                                        const double v = std::strtod(a[1].c_str(), &end);
+                                        if (a[1].empty() || *end != 0) {
+                                            out << "value must be a number\n";
+                                            return 2;
+                                        }
+                                        s.framework().setLvar(name, v);
+                                        return 0;
+                                    }});
+
+} // namespace
+} // namespace standin

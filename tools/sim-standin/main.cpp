@@ -22,7 +22,7 @@ void onSignal(int) {
 void usage(std::ostream& out) {
     out << "usage:\n"
            "  sim-standin [run] --folder DIR [--sim-root DIR] [options]   serve until stopped\n"
-           "  sim-standin COMMAND [ARGS...]                               control a running one\n"
+           "  sim-standin [--endpoint DIR] COMMAND [ARGS...]              control a running one\n"
            "\n"
            "options of run:\n"
            "  --folder DIR          FSUIPC's folder (its log is written there)\n"
@@ -171,6 +171,11 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         usage(args.empty() ? std::cerr : std::cout);
         return args.empty() ? 2 : 0;
+    }
+    // "--endpoint DIR COMMAND ..." talks to the stand-in serving there.
+    if (args.size() >= 3 && args[0] == "--endpoint" && standin::findControlCommand(args[2])) {
+        ::setenv(mervo::IpcEndpointEnv, args[1].c_str(), 1);
+        args.erase(args.begin(), args.begin() + 2);
     }
     if (args[0] == "run" || args[0].rfind("--", 0) == 0)
         return runServer(args);

@@ -20,7 +20,6 @@ std::string fsuipcLogName(uint32_t fsuipcVersion) {
 Standin::Standin(StandinOptions options)
     : options_(std::move(options)), ipc_(loop_, space_, options_.ipc) {
     framework_ = std::make_unique<Framework>(*this);
-    failNextStart_ = options_.restartFails;
 }
 
 Standin::~Standin() = default;
@@ -79,6 +78,8 @@ bool Standin::start(std::string* error) {
     loop_.addTimer(100, [this] { framework_->tick(); });
     if (options_.framework)
         luaControl("Lua mervo");
+    // Only a restart fails, never the first start.
+    failNextStart_ = options_.restartFails;
     return true;
 }
 
