@@ -483,8 +483,8 @@ void Framework::option(const std::string& what, bool on) {
 void Framework::runCommand(const std::string& text) {
     if (!running_)
         return;
-    if (debug_ >= 2)
-        log("[S] Command: " + text);
+    // Every command that arrives is traced, so a scenario can see what MERVO sent.
+    log("[S] Command: " + text);
     const std::string prefix = text.size() >= 3 && text[2] == ':' ? text.substr(0, 3) : "";
     const std::string arg = prefix.empty() ? text : text.substr(3);
     if (prefix == "RS:") {
