@@ -148,7 +148,7 @@ bool QueryVersions(uint32_t& result) {
     s.simBuildText = simBuildText(build);
     s.fsuipcVersionText = fsuipcVersionText(version);
     _log("FSUIPC Version = " + s.fsuipcVersionText, logcat::Debug, 1);
-    s.sim64 = version >= 0x60000000u;
+    globalState().sim64 = version >= 0x60000000u;
     return true;
 }
 
@@ -281,6 +281,18 @@ void PumpCommands() {
 
 size_t queuedCommandCount() {
     return queue().size();
+}
+
+bool DrainCommands(uint32_t maxWaitMs) {
+    Clock& clock = linkClock();
+    const uint32_t start = clock.tickMs();
+    while (linkState().connected && !queue().empty()) {
+        PumpCommands();
+        if (queue().empty() || elapsedMs(start, clock.tickMs()) >= maxWaitMs)
+            break;
+        clock.sleepMs(10);
+    }
+    return queue().empty();
 }
 
 } // namespace mervo

@@ -38,6 +38,8 @@ inline constexpr uint32_t OverwriteAfterMs = 5000; // a mailbox not taken by the
 inline constexpr size_t QueueLimit = 16;           // QueueCommand drops beyond this
 } // namespace linkpace
 
+// The 64-bit flag is the global state's `sim64`: set at start from the FSUIPC settings file,
+// then by each successful QueryVersions.
 struct LinkState {
     bool connected = false;
     std::string aircraftPath;
@@ -51,7 +53,6 @@ struct LinkState {
     uint8_t buildByte = 0;
     std::string simBuildText;
     std::string fsuipcVersionText = "0.0.0";
-    bool sim64 = false;
     uint32_t lastSendMs = 0;
     bool sentOnce = false; // before the first command there is no spacing to keep
 };
@@ -91,6 +92,9 @@ void SendCommand(std::string_view text);
 // Delivers at most one waiting command, keeping the spacing and overwrite rules.
 void PumpCommands();
 size_t queuedCommandCount();
+// Pumps until the queue is empty or `maxWaitMs` have passed (used when closing down, after the
+// timers that pump the queue have stopped). True when everything went out.
+bool DrainCommands(uint32_t maxWaitMs);
 
 // `mervo --send TEXT`: 0 taken, 2 no FSUIPC, 3 not taken within 5 s.
 int runSendCommand(std::string_view text);

@@ -13,6 +13,10 @@ namespace {
 
 SystemSettingsView g_nullView;
 SystemSettingsView* g_view = nullptr;
+// Check boxes set by a load run their handlers, which save; a save in the middle of a load
+// would write the settings not yet read back over the file.
+bool g_loading = false;
+std::filesystem::path g_loadedFile;
 
 void eraseAll(std::string& s, char c) {
     std::erase(s, c);
@@ -77,6 +81,10 @@ bool ConfigSysLoad() {
 
     SystemSettings& s = systemSettings();
     SystemSettingsView& view = systemSettingsView();
+    struct Loading {
+        Loading() { g_loading = true; }
+        ~Loading() { g_loading = false; }
+    } loading;
     for (std::string l : text::readTextLines(file).value_or(std::vector<std::string>{})) {
         eraseAll(l, '\t');
         eraseFirst(l, "CFG[\"");
@@ -120,7 +128,12 @@ bool ConfigSysLoad() {
         _log("ConfigSysLoad() [" + key + "=" + value + "]", logcat::Trace, 1);
     }
     _log("ConfigSysLoad() completed", logcat::Trace, 1);
+    g_loadedFile = file;
     return true;
+}
+
+bool configSysLoaded() {
+    return !g_loadedFile.empty() && g_loadedFile == globalState().folders.configSysFile;
 }
 
 std::vector<std::string> configSysLines(const SystemSettings& s, int debugLevel,
@@ -145,6 +158,8 @@ std::vector<std::string> configSysLines(const SystemSettings& s, int debugLevel,
 }
 
 bool ConfigSysSave() {
+    if (g_loading)
+        return true;
     try {
         const GlobalState& g = globalState();
         auto lines = configSysLines(systemSettings(), frameworkDebugLevel(eventLog().settings()),

@@ -72,6 +72,9 @@ public:
 // Reads the file into systemSettings() and the view; creates it from its template when
 // missing (false when that failed). Throws ConfigSysError, see above.
 bool ConfigSysLoad();
+// True once a load has read the whole file. Controls that save on every change wait for it, so
+// that setting them up before the first load cannot write defaults over the user's file.
+bool configSysLoaded();
 // Writes the eleven lines. False (and logged) when the file could not be written.
 bool ConfigSysSave();
 // The eleven lines ConfigSysSave writes, for the given settings.

@@ -122,7 +122,7 @@ TEST_F(SimLinkTest, QueryVersionsFillsTheTextsAndTheFlag) {
     EXPECT_EQ(s.simNumber, 12);
     EXPECT_EQ(s.simName, "P3D-64");
     EXPECT_EQ(s.simBuildText, "5.2");
-    EXPECT_TRUE(s.sim64);
+    EXPECT_TRUE(globalState().sim64);
     EXPECT_TRUE(log.fileHas("[MAIN]  FSUIPC Version = 6.0.9"));
     ASSERT_EQ(fsuipc.writesTo(linkoff::LibVersion).size(), 1u); // first pass only
     EXPECT_EQ(fsuipc.writesTo(linkoff::LibVersion)[0], std::string("\xD5\x07", 2));
@@ -130,11 +130,11 @@ TEST_F(SimLinkTest, QueryVersionsFillsTheTextsAndTheFlag) {
     // Below 6 the flag is clear and the FSUIPC 4 names are used.
     fsuipc.space.setValue(linkoff::FsuipcVersion, 4, 0x5FFFFFFF);
     ASSERT_TRUE(QueryVersions(r));
-    EXPECT_FALSE(linkState().sim64);
+    EXPECT_FALSE(globalState().sim64);
     eventLog().settings() = {3, true, false, true};
     test::LogCapture console(true);
     eventLog().settings() = {3, true, false, true};
-    SelectFsuipcFiles(linkState().sim64);
+    SelectFsuipcFiles(globalState().sim64);
     EXPECT_EQ(globalState().folders.fsuipcIniFile.filename(), "fsuipc4.ini");
     EXPECT_EQ(globalState().folders.fsuipcLogFile.filename(), "fsuipc4.log");
     ASSERT_EQ(console.console.size(), 1u);
@@ -239,6 +239,23 @@ TEST_F(SimLinkTest, NothingIsQueuedOrPumpedWhileDisconnected) {
     ASSERT_TRUE(LinkPoll(r));
     PumpCommands();
     EXPECT_EQ(fsuipc.taken, std::vector<std::string>{"B"});
+}
+
+TEST_F(SimLinkTest, DrainDeliversTheShutdownCommandsInOrder) {
+    connect();
+    for (const char* c : {"GL:_clear_", "OD:_all_", "ST:", "SC:"})
+        SendCommand(c);
+    EXPECT_TRUE(DrainCommands(2000));
+    EXPECT_EQ(fsuipc.taken, (std::vector<std::string>{"GL:_clear_", "OD:_all_", "ST:", "SC:"}));
+
+    // A framework that takes nothing: the wait is bounded.
+    fsuipc.frameworkTakes = false;
+    SendCommand("A");
+    SendCommand("B");
+    const uint32_t before = clock.tickMs();
+    EXPECT_FALSE(DrainCommands(1000));
+    EXPECT_LE(clock.tickMs() - before, 1010u);
+    EXPECT_EQ(queuedCommandCount(), 1u);
 }
 
 TEST_F(SimLinkTest, SpacingSurvivesTheTickCounterWrapping) {

@@ -122,7 +122,7 @@ TEST_F(StandinLinkTest, LinkFollowsTheProcessAndSendDeliversCommands) {
     EXPECT_EQ(linkState().aircraftModuleName, "");
     ASSERT_TRUE(QueryVersions(r));
     EXPECT_EQ(linkState().fsuipcVersionText, "6.0.9");
-    EXPECT_TRUE(linkState().sim64);
+    EXPECT_TRUE(globalState().sim64);
 
     // "RS:" then the restart: the framework's start milestone shows a second time.
     QueueCommand("RS:");

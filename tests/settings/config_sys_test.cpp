@@ -191,3 +191,21 @@ TEST_F(ConfigSysTest, FaultModeFromTheFileUnprotectsFsuipcLoggingOnce) {
     EXPECT_EQ(view.calls.back(), "CONSOLE=0");
     EXPECT_EQ(text::readTextLines(file()).value()[9], "CFG[\"FAULT\"]=0");
 }
+
+TEST_F(ConfigSysTest, HandlersThatSaveDuringTheLoadDoNotOverwriteTheFile) {
+    struct SavingView : SystemSettingsView {
+        void setSaitekChecked(bool on) override {
+            systemSettings().saitek = on;
+            ConfigSysSave();
+        }
+    } saving;
+    setSystemSettingsView(&saving);
+    const std::string original = "CFG[\"DEFACFT\"]=\"B737\"\r\nCFG[\"SAITEK\"]=1\r\n"
+                                 "CFG[\"RUNAWAY\"]=1\r\n";
+    writeBytes(file(), original);
+    ASSERT_TRUE(ConfigSysLoad());
+    EXPECT_EQ(text::readFileBytes(file()), original);
+    EXPECT_TRUE(systemSettings().runaway);
+    ASSERT_TRUE(ConfigSysSave()); // afterwards saves work again
+    EXPECT_NE(text::readFileBytes(file()), original);
+}

@@ -1,5 +1,6 @@
 #include "app/ui/link_bridge.h"
 
+#include "app/global_state.h"
 #include "link/sim_link.h"
 
 namespace mervo::linkbridge {
@@ -16,7 +17,7 @@ void queryVersions() {
     QueryVersions(result);
 }
 void selectFsuipcFiles() {
-    SelectFsuipcFiles(linkState().sim64);
+    SelectFsuipcFiles(globalState().sim64);
 }
 void readSimFolder() {
     ReadSimFolder();

@@ -7,6 +7,7 @@
 #include "app/ui/fonts.h"
 #include "app/ui/link_bridge.h"
 #include "app/ui/picture_button.h"
+#include "app/ui/system_settings_view.h"
 #include "app/ui/viewer_window.h"
 #include "app/version.h"
 #include "app/window_rules.h"
@@ -18,6 +19,8 @@
 #include "modules/ui/new_module_dialog.h"
 #include "modules/ui/sim_controls_window.h"
 #include "platform/file_association.h"
+#include "settings/config_files.h"
+#include "settings/config_sys.h"
 #include "util/dialogs.h"
 #include "util/text.h"
 
@@ -128,6 +131,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     timerHunter_->start();
     timerSaitek_->start();
 
+    (new QtSystemSettingsView(this))->connectControls();
     aLoadConfigs();
 }
 
@@ -516,6 +520,14 @@ void MainWindow::aLoadConfigs() {
     QStringList args = QCoreApplication::arguments().mid(1);
     if (!args.isEmpty())
         openLuaParameters({args.first()});
+    // 8.
+    try {
+        ConfigSysLoad();
+    } catch (const std::exception& e) {
+        const std::string msg = std::string("aLoadConfigsExecute - Error loading ") + e.what();
+        dialogs().message(DialogKind::Error, "MERVO", msg, ButtonOk);
+        eventLog().errorLine(msg);
+    }
 }
 
 void MainWindow::checkOomSetting(const char* consoleText) {
@@ -602,7 +614,22 @@ void MainWindow::aStartupActions() {
     goHome();
     // 9.
     _log("Aircraft Selector initialized", 3, 1);
-    // 10.-11. are run by the configuration subsystems as they join the window.
+    // 10.
+    if (CheckConfigFileSet()) {
+        _log("Key MERVO/FSUIPC6 files appear to be correct.", 0, 1);
+    } else {
+        dialogs().message(DialogKind::Warning, "MERVO",
+                          "Some key MERVO/FSUIPC6 files are missing.\r\n\r\nCheck MERVO2.LOG for "
+                          "details.",
+                          ButtonOk);
+        _log("Some key MERVO/FSUIPC6 files are missing.", 0, 1);
+    }
+    // 11. (the other configuration files are loaded by their subsystems as they join)
+    try {
+        ConfigSysLoad();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("aStartupActionsExecute - Error loading ") + e.what());
+    }
     // 13.
     linkbridge::queueCommand("RS:");
     yieldOnce();
@@ -717,6 +744,7 @@ void MainWindow::aShutdownActions() {
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("[MERVO] Error saving mervo-gui.lua ") + e.what());
     }
+    ConfigSysSave();
     try {
         tray_->hide();
     } catch (const std::exception& e) {

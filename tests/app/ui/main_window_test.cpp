@@ -39,7 +39,18 @@ private:
     std::filesystem::path path(const char* name) const {
         return std::filesystem::path(dir_->path().toStdString()) / name;
     }
+    // A complete working folder (the demo's, with the test's own FSUIPC settings file), so that
+    // the start-up check and the settings loads find what they need.
+    void copyDemoInstallation() {
+        namespace fs = std::filesystem;
+        const fs::path demo = fs::path(MERVO_SHARE_DIR) / "demo" / "Prepar3D v5" / "Modules";
+        for (const auto& e : fs::directory_iterator(demo))
+            if (e.path().filename() != "fsuipc6.ini")
+                fs::copy(e.path(), path("") / e.path().filename(),
+                         fs::copy_options::recursive | fs::copy_options::skip_existing);
+    }
     std::unique_ptr<MainWindow> makeWindow(const std::string& fsuipcIni = kFsuipcIni) {
+        copyDemoInstallation();
         if (!fsuipcIni.empty())
             writeFileAtomic(path("fsuipc6.ini"), fsuipcIni);
         globalState().initialise(dir_->path().toStdString());
@@ -140,10 +151,11 @@ private slots:
     void runIfEditKeepsTheUsersFile() {
         for (const char* name :
              {"qualitywings2gsx-readme-Programs-Auto.ini", "avignatenko-p3d-v5-FSUIPC6.ini"}) {
-            auto original =
-                *text::readFileBytes(std::filesystem::path(MERVO_FIXTURES_DIR) / "settings" / name);
-            auto w = makeWindow(original);
+            auto w = makeWindow(*text::readFileBytes(std::filesystem::path(MERVO_FIXTURES_DIR) /
+                                                     "settings" / name));
             w->firstActivation();
+            // (the start-up may already have set LogOptionProtect to NO)
+            auto original = *text::readFileBytes(path("fsuipc6.ini"));
             dialogs_->answers = {ButtonYes};
             w->checkBox("cbStartWithSim")->setChecked(true);
             auto edited = *text::readFileBytes(path("fsuipc6.ini"));
