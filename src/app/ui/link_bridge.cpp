@@ -13,7 +13,11 @@ bool connected() {
     return linkState().connected;
 }
 void queryVersions() {
+    // At start the main tick has not polled yet: open the link first, so that the versions,
+    // the restart command and the restart itself reach an FSUIPC that is already running.
     uint32_t result = 0;
+    if (!linkState().connected)
+        LinkPoll(result);
     QueryVersions(result);
 }
 void selectFsuipcFiles() {

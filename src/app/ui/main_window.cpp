@@ -13,6 +13,7 @@
 #include "app/window_rules.h"
 #include "console/ui/console_window.h"
 #include "editor/ui/editor_window.h"
+#include "link/sim_link.h"
 #include "log/event_log.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
@@ -739,6 +740,8 @@ void MainWindow::aShutdownActions() {
         sendCommand(cmd);
         yieldOnce();
     }
+    // The timers that pump the queue are stopped: deliver the rest now, for a bounded time.
+    DrainCommands(2000);
     try {
         saveSettings();
     } catch (const std::exception& e) {
