@@ -1,0 +1,188 @@
+#include "console/console_line.h"
+
+#include "console/filter_pattern.h"
+#include "util/text.h"
+
+#include <algorithm>
+
+namespace mervo {
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isTrimmed(unsigned char c) {
+    return c <= 0x20 || c == 0x7F;
+}
+
+void trimInPlace(std::string& s) {
+    size_t e = s.size();
+    while (e > 0 && isTrimmed(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    size_t b = 0;
+    while (b < e && isTrimmed(static_cast<unsigned char>(s[b])))
+        ++b;
+    if (e < s.size())
+        s.resize(e);
+    if (b > 0)
+        s.erase(0, b);
+}
+
+// Removes every occurrence of `what`; true when there was one.
+bool eraseAll(std::string& s, std::string_view what) {
+    size_t at = s.find(what);
+    if (at == std::string::npos)
+        return false;
+    size_t out = at;
+    size_t in = at;
+    while (in < s.size()) {
+        if (s.compare(in, what.size(), what) == 0) {
+            in += what.size();
+            continue;
+        }
+        size_t next = s.find(what, in);
+        size_t stop = next == std::string::npos ? s.size() : next;
+        std::copy(s.begin() + static_cast<std::ptrdiff_t>(in),
+                  s.begin() + static_cast<std::ptrdiff_t>(stop),
+                  s.begin() + static_cast<std::ptrdiff_t>(out));
+        out += stop - in;
+        in = stop;
+    }
+    s.resize(out);
+    return true;
+}
+
+bool contains(std::string_view s, std::string_view what) {
+    return s.find(what) != std::string_view::npos;
+}
+
+bool isPlainAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+std::string padRight(std::string_view s, size_t width) {
+    std::string r(s);
+    if (r.size() < width)
+        r.append(width - r.size(), ' ');
+    return r;
+}
+
+} // namespace
+
+void ConsoleLineOptions::setFilters(const std::vector<std::string>& lines) {
+    filters.clear();
+    for (const auto& l : lines)
+        if (!l.empty())
+            filters.push_back(text::toLower(l));
+}
+
+std::string formatControlEvent(std::string_view line, bool full) {
+    size_t eq = line.find("= ");
+    if (eq == std::string_view::npos)
+        return std::string(line);
+    std::string_view rest = line.substr(eq + 2);
+    size_t open = rest.find(" (");
+    if (open == std::string_view::npos)
+        return std::string(line);
+    std::string control = padRight(rest.substr(0, open), 6);
+    std::string_view controlHex = rest.substr(open + 1, 12);
+    size_t paramAt = open + 22;
+    if (paramAt > rest.size())
+        return std::string(line);
+    std::string_view tail = rest.substr(paramAt);
+    size_t space = tail.find(' ');
+    std::string param = padRight(tail.substr(0, space), 10);
+    std::string_view paramHex;
+    std::string_view name;
+    size_t open2 = tail.find(" (");
+    if (open2 != std::string_view::npos) {
+        paramHex = tail.substr(open2 + 1, 12);
+        size_t close = tail.find(") ", open2);
+        if (close != std::string_view::npos)
+            name = tail.substr(close + 1);
+    }
+    std::string out = "[C] Control: " + control;
+    if (full) {
+        out += " ";
+        out += controlHex;
+    }
+    out += " - " + param;
+    if (full) {
+        out += " ";
+        out += paramHex;
+    }
+    out += " =";
+    out += name;
+    return out;
+}
+
+ConsoleLine processConsoleLine(std::string_view raw, const ConsoleLineOptions& options,
+                               bool timerDriven) {
+    ConsoleLine result;
+    while (!raw.empty() && isTrimmed(static_cast<unsigned char>(raw.front())))
+        raw.remove_prefix(1);
+    while (!raw.empty() && isTrimmed(static_cast<unsigned char>(raw.back())))
+        raw.remove_suffix(1);
+    if (raw.empty())
+        return result;
+    std::string& s = result.text;
+    if (isPlainAscii(raw))
+        s.assign(raw);
+    else
+        s = text::decode8bit(raw);
+
+    // a. FSUIPC's time stamp.
+    if (!s.empty() && isDigit(s[0])) {
+        size_t space = s.find(' ');
+        if (space != std::string::npos)
+            s.erase(0, space);
+    }
+    // b. The plug-in prefix: " 0:" for thread 0, " 12:" for thread 12.
+    if (eraseAll(s, "LUA.")) {
+        size_t i = (!s.empty() && s[0] == ' ') ? 1 : 0;
+        size_t d = i;
+        while (d < s.size() && isDigit(s[d]))
+            ++d;
+        if (d > i && d < s.size() && s[d] == ':')
+            s.erase(0, d + 1);
+        else
+            s.erase(0, std::min<size_t>(3, s.size()));
+    }
+    // c.-d. The framework's own lines.
+    bool framework = eraseAll(s, "MERVO::");
+    trimInPlace(s);
+    if (framework && !options.luaEvents)
+        return result;
+    // e. Filter box.
+    if (!options.filters.empty()) {
+        bool hit = std::any_of(options.filters.begin(), options.filters.end(),
+                               [&](const std::string& f) { return containsLower(s, f); });
+        if (hit != options.showMode)
+            return result;
+    }
+    // f. Error mark.
+    if (!contains(s, "[S]") && (containsLower(s, "error") || containsLower(s, "failed")) &&
+        !contains(s, "[L]")) {
+        s.insert(0, "[E] ");
+        result.error = true;
+    }
+    // g. Milestones, first match wins.
+    if (timerDriven && containsLower(s, "*** starting mervo ***")) {
+        result.milestone = Milestone::FrameworkStarting;
+    } else if (contains(s, "*** LUA Error: cannot open : Invalid argument")) {
+        result.milestone = Milestone::RestartFailed;
+    } else if (contains(s, "Ready to go, Captain!")) {
+        result.milestone = Milestone::Ready;
+    } else if (contains(s, "*** EVENT:")) {
+        result.milestone = Milestone::ControlEvent;
+        s = formatControlEvent(s, options.fullControlLog);
+    }
+    result.shown = true;
+    return result;
+}
+
+} // namespace mervo
