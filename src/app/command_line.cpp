@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/version.h"
+#include "console/console_tool.h"
 #include "link/sim_link.h"
 #include "settings/config_files.h"
 
@@ -25,6 +26,8 @@ std::optional<int> runCommandLineTool(const std::vector<std::string>& args) {
         }
         return runSendCommand(args[1]);
     }
+    if (cmd == "--console")
+        return runConsoleTool(args, std::cout, std::cerr);
     return std::nullopt;
 }
 
