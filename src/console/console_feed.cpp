@@ -60,7 +60,8 @@ size_t ConsoleFeed::readTail(bool timerDriven) {
                 break;
             if (raw_.empty())
                 continue;
-            ConsoleLine line = processConsoleLine(raw_, options_, timerDriven);
+            processConsoleLine(raw_, options_, timerDriven, line_, scratch_);
+            const ConsoleLine& line = line_;
             if (!line.shown)
                 continue;
             if (line.error) {

@@ -59,6 +59,8 @@ private:
     ConsoleLineOptions options_;
     bool reading_ = false;
     std::string raw_;
+    ConsoleLine line_;
+    std::string scratch_;
 };
 
 } // namespace mervo

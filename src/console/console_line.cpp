@@ -1,9 +1,10 @@
 #include "console/console_line.h"
 
-#include "console/filter_pattern.h"
 #include "util/text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace mervo {
 namespace {
@@ -58,10 +59,40 @@ bool contains(std::string_view s, std::string_view what) {
 }
 
 bool isPlainAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    // Eight bytes at a time: FSUIPC's lines are nearly always plain ASCII.
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        any |= w;
+    }
+    for (; i < s.size(); ++i)
+        any |= static_cast<unsigned char>(s[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+// ASCII upper case to lower case, eight bytes at a time; other bytes stay as they are.
+void toLowerInto(std::string_view s, std::string& out) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    out.resize(s.size());
+    char* o = out.data();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        const uint64_t low7 = w & ~kHigh;
+        const uint64_t aboveZ = low7 + kOnes * (0x7F - 'Z');
+        const uint64_t fromA = low7 + kOnes * (0x80 - 'A');
+        const uint64_t upper = ~w & (fromA ^ aboveZ) & kHigh;
+        w |= upper >> 2;
+        std::memcpy(o + i, &w, 8);
+    }
+    for (; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        o[i] = static_cast<char>(c + (static_cast<unsigned>(c - 'A') < 26u ? 32 : 0));
+    }
 }
 
 std::string padRight(std::string_view s, size_t width) {
@@ -123,12 +154,23 @@ std::string formatControlEvent(std::string_view line, bool full) {
 ConsoleLine processConsoleLine(std::string_view raw, const ConsoleLineOptions& options,
                                bool timerDriven) {
     ConsoleLine result;
+    std::string scratch;
+    processConsoleLine(raw, options, timerDriven, result, scratch);
+    return result;
+}
+
+void processConsoleLine(std::string_view raw, const ConsoleLineOptions& options, bool timerDriven,
+                        ConsoleLine& result, std::string& lower) {
+    result.shown = false;
+    result.error = false;
+    result.milestone = Milestone::None;
+    result.text.clear();
     while (!raw.empty() && isTrimmed(static_cast<unsigned char>(raw.front())))
         raw.remove_prefix(1);
     while (!raw.empty() && isTrimmed(static_cast<unsigned char>(raw.back())))
         raw.remove_suffix(1);
     if (raw.empty())
-        return result;
+        return;
     std::string& s = result.text;
     if (isPlainAscii(raw))
         s.assign(raw);
@@ -156,33 +198,36 @@ ConsoleLine processConsoleLine(std::string_view raw, const ConsoleLineOptions& o
     bool framework = eraseAll(s, "MERVO::");
     trimInPlace(s);
     if (framework && !options.luaEvents)
-        return result;
+        return;
+    // Case is ignored through one lower-case copy.
+    toLowerInto(s, lower);
     // e. Filter box.
     if (!options.filters.empty()) {
         bool hit = std::any_of(options.filters.begin(), options.filters.end(),
-                               [&](const std::string& f) { return containsLower(s, f); });
+                               [&](const std::string& f) { return contains(lower, f); });
         if (hit != options.showMode)
-            return result;
+            return;
     }
     // f. Error mark.
-    if (!contains(s, "[S]") && (containsLower(s, "error") || containsLower(s, "failed")) &&
+    if ((contains(lower, "error") || contains(lower, "failed")) && !contains(s, "[S]") &&
         !contains(s, "[L]")) {
         s.insert(0, "[E] ");
         result.error = true;
     }
     // g. Milestones, first match wins.
-    if (timerDriven && containsLower(s, "*** starting mervo ***")) {
+    // Three of the four carry "***": most lines are passed over with one search.
+    const bool stars = contains(s, "***");
+    if (stars && timerDriven && contains(lower, "*** starting mervo ***")) {
         result.milestone = Milestone::FrameworkStarting;
-    } else if (contains(s, "*** LUA Error: cannot open : Invalid argument")) {
+    } else if (stars && contains(s, "*** LUA Error: cannot open : Invalid argument")) {
         result.milestone = Milestone::RestartFailed;
     } else if (contains(s, "Ready to go, Captain!")) {
         result.milestone = Milestone::Ready;
-    } else if (contains(s, "*** EVENT:")) {
+    } else if (stars && contains(s, "*** EVENT:")) {
         result.milestone = Milestone::ControlEvent;
         s = formatControlEvent(s, options.fullControlLog);
     }
     result.shown = true;
-    return result;
 }
 
 } // namespace mervo

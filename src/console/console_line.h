@@ -40,6 +40,10 @@ struct ConsoleLine {
 // right after the tail is opened, so that an old start line does not stop the watches.
 ConsoleLine processConsoleLine(std::string_view raw, const ConsoleLineOptions& options,
                                bool timerDriven);
+// The same into `out`, with `scratch` for the case-insensitive tests: a reader that keeps both
+// allocates nothing per line.
+void processConsoleLine(std::string_view raw, const ConsoleLineOptions& options, bool timerDriven,
+                        ConsoleLine& out, std::string& scratch);
 
 // "*** EVENT: Cntrl= 66093 (0x0001022d), Param= 0 (0x00000000) AP_AIRSPEED_ON" becomes
 // "[C] Control: 66093  - 0          = AP_AIRSPEED_ON" (with the hex columns in full mode).

@@ -169,6 +169,7 @@ void TailReader::close() {
     path_.clear();
     buffer_.clear();
     consumed_ = scanned_ = 0;
+    newline_ = std::string::npos;
     seen_.clear();
     pos_ = 0;
 }
@@ -177,6 +178,7 @@ void TailReader::restartAtBeginning() {
     pos_ = 0;
     buffer_.clear();
     consumed_ = scanned_ = 0;
+    newline_ = std::string::npos;
     seen_.clear();
     ++restarts_;
 }
@@ -238,30 +240,41 @@ bool TailReader::readChunk() {
     return true;
 }
 
+bool TailReader::findNewline() {
+    if (newline_ != std::string::npos)
+        return true;
+    if (scanned_ >= buffer_.size())
+        return false;
+    const char* base = buffer_.data();
+    const void* nl = std::memchr(base + scanned_, '\n', buffer_.size() - scanned_);
+    if (!nl) {
+        scanned_ = buffer_.size();
+        return false;
+    }
+    newline_ = static_cast<size_t>(static_cast<const char*>(nl) - base);
+    return true;
+}
+
 bool TailReader::atEnd() {
-    if (scanned_ < buffer_.size() &&
-        std::memchr(buffer_.data() + scanned_, '\n', buffer_.size() - scanned_))
+    if (findNewline())
         return false;
     return pos_ >= file_.size();
 }
 
 bool TailReader::nextLine(std::string& line) {
     for (;;) {
-        const char* base = buffer_.data();
-        const void* nl = scanned_ < buffer_.size()
-                             ? std::memchr(base + scanned_, '\n', buffer_.size() - scanned_)
-                             : nullptr;
+        const bool nl = findNewline();
         size_t end;
         if (nl) {
-            end = static_cast<size_t>(static_cast<const char*>(nl) - base);
+            end = newline_;
         } else if (buffer_.size() - consumed_ >= kMaxLine) {
             end = consumed_ + kMaxLine;
         } else {
-            scanned_ = buffer_.size();
             if (!readChunk())
                 return false;
             continue;
         }
+        const char* base = buffer_.data();
         size_t b = consumed_, e = end;
         while (b < e && isTrimmed(static_cast<unsigned char>(base[b])))
             ++b;
@@ -269,6 +282,7 @@ bool TailReader::nextLine(std::string& line) {
             --e;
         line.assign(base + b, e - b);
         consumed_ = scanned_ = nl ? end + 1 : end;
+        newline_ = std::string::npos;
         return true;
     }
 }

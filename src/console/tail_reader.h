@@ -61,6 +61,7 @@ public:
 
 private:
     bool readChunk();
+    bool findNewline();
     void restartAtBeginning();
 
     std::filesystem::path path_;
@@ -68,9 +69,10 @@ private:
     int64_t pos_ = 0;
     // Bytes read but not yet handed out: complete lines, then the unfinished last line.
     std::string buffer_;
-    size_t consumed_ = 0; // start of the first line not yet handed out
-    size_t scanned_ = 0;  // bytes from consumed_ known to hold no line feed
-    std::string seen_;    // the last bytes before pos_, to notice a file rewritten under us
+    size_t consumed_ = 0;                // start of the first line not yet handed out
+    size_t scanned_ = 0;                 // bytes from consumed_ known to hold no line feed
+    size_t newline_ = std::string::npos; // the next line feed, once found
+    std::string seen_; // the last bytes before pos_, to notice a file rewritten under us
     int restarts_ = 0;
 };
 
