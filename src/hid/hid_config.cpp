@@ -1,0 +1,771 @@
+#include "hid/hid_config.h"
+
+#include "app/version.h"
+#include "hid/hid_hooks.h"
+#include "log/event_log.h"
+#include "modules/action_storage.h"
+#include "settings/config_backup.h"
+#include "util/atomic_file.h"
+#include "util/dialogs.h"
+#include "util/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace mervo::hid {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool contains(std::string_view s, std::string_view n) { return s.find(n) != std::string_view::npos; }
+
+std::string removeChar(std::string_view s, char c) {
+    std::string r;
+    r.reserve(s.size());
+    for (char ch : s)
+        if (ch != c)
+            r += ch;
+    return r;
+}
+
+std::optional<int> toInt(std::string_view s) {
+    std::string t = text::trim(s);
+    int v = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || p != t.data() + t.size())
+        return std::nullopt;
+    return v;
+}
+
+// Text between the first `open` and the next `close` after it.
+std::string_view between(std::string_view s, std::string_view open, std::string_view close) {
+    size_t a = s.find(open);
+    if (a == std::string_view::npos)
+        return {};
+    a += open.size();
+    size_t b = s.find(close, a);
+    if (b == std::string_view::npos)
+        return {};
+    return s.substr(a, b - a);
+}
+
+std::string path8(const fs::path& p) { return text::pathToUtf8(p); }
+
+// A folder as the log and the cleaning name it: ending in a separator.
+std::string folderText(const fs::path& p) {
+    std::string s = path8(p);
+    if (!s.empty() && s.back() != '/' && s.back() != '\\')
+        s += char(fs::path::preferred_separator);
+    return s;
+}
+
+struct AssignmentLine {
+    std::string table;
+    std::string id;
+    std::string number;
+    std::string value;
+};
+
+// `JSTK2rl["06A307620"][5]="Autopilot_Master"` -> its parts, value in its shown form.
+AssignmentLine parseAssignmentLine(std::string_view raw) {
+    std::string line(raw);
+    const bool macro = contains(line, "M: ");
+    if (!macro)
+        line = removeChar(line, ' ');
+    AssignmentLine a;
+    size_t lb = line.find('[');
+    a.table = line.substr(0, lb == std::string::npos ? line.size() : lb);
+    a.id = removeChar(between(line, "[", "]"), '"');
+    a.number = std::string(between(line, "][", "]="));
+    size_t eq = line.find('=');
+    std::string value = eq == std::string::npos ? std::string() : removeChar(line.substr(eq + 1), '"');
+    if (!contains(value, "M: "))
+        std::replace(value.begin(), value.end(), '_', ' ');
+    if (value.empty() || value == "nil")
+        value = "empty";
+    a.value = std::move(value);
+    return a;
+}
+
+int tablePosition(std::string_view name) {
+    for (size_t t = 0; t < kJoystickTables.size(); ++t)
+        if (kJoystickTables[t] == name)
+            return int(t);
+    return -1;
+}
+
+constexpr std::array<std::string_view, 4> kBackupKinds = {"hid", "mcp-", "mcp2-", "mcp2a-"};
+
+} // namespace
+
+bool isAssignmentNumber(int n) {
+    if (n >= 1 && n <= kMaxButtonNumber)
+        return true;
+    if (n < 301 || n > kMaxHatNumber)
+        return false;
+    int d = (n - 300) % 20;
+    return d >= 1 && d <= 8;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry and store
+
+void HidRegistry::clear() {
+    count = 0;
+    entries.clear();
+    for (auto* m : {&idToIndex, &indexToId, &idToShortName, &idToType, &idToEnabled, &idToSerial,
+                    &serialToId})
+        m->clear();
+}
+
+const std::string* AssignmentSet::find(int table, int index, int number) const {
+    if (table < 0 || table > 8)
+        return nullptr;
+    auto it = tables[size_t(table)].find(key(index, number));
+    return it == tables[size_t(table)].end() ? nullptr : &it->second;
+}
+
+void AssignmentSet::set(int table, int index, int number, std::string value) {
+    tables[size_t(table)][key(index, number)] = std::move(value);
+}
+
+void AssignmentSet::erase(int table, int index, int number) {
+    tables[size_t(table)].erase(key(index, number));
+}
+
+void AssignmentSet::clearIndex(int index) {
+    for (auto& t : tables)
+        t.erase(t.lower_bound(key(index, 0)), t.lower_bound(key(index + 1, 0)));
+}
+
+void AssignmentSet::clear() {
+    for (auto& t : tables)
+        t.clear();
+}
+
+size_t AssignmentSet::size() const {
+    size_t n = 0;
+    for (const auto& t : tables)
+        n += t.size();
+    return n;
+}
+
+HidConfig& hidConfig() {
+    static HidConfig config;
+    return config;
+}
+
+void HidConfig::setModule(std::string_view name) {
+    moduleName = name.empty() ? std::string("FSX Default") : std::string(name);
+    moduleFolder = paths.aircraftConfigFolder / text::utf8ToPath(moduleName);
+    moduleFile = moduleFolder / "config-hid.lua";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+int HidConfig::registryIndex(std::string_view id) const {
+    auto it = registry.idToIndex.find(std::string(id));
+    if (it == registry.idToIndex.end())
+        return 0;
+    return toInt(it->second).value_or(0);
+}
+
+std::string HidConfig::shortNameOf(std::string_view id) const {
+    auto it = registry.idToShortName.find(std::string(id));
+    return it == registry.idToShortName.end() ? std::string() : it->second;
+}
+
+std::string HidConfig::serialOf(std::string_view id) const {
+    auto it = registry.idToSerial.find(std::string(id));
+    return it == registry.idToSerial.end() ? std::string() : it->second;
+}
+
+std::string HidConfig::idOfSerial(std::string_view serial) const {
+    if (serial.empty() || serial == "NoSerNum")
+        return {};
+    auto it = registry.serialToId.find(std::string(serial));
+    return it == registry.serialToId.end() ? std::string() : it->second;
+}
+
+int HidConfig::typeOf(std::string_view id) const {
+    auto it = registry.idToType.find(std::string(id));
+    if (it == registry.idToType.end())
+        return 10;
+    return toInt(it->second).value_or(10);
+}
+
+bool HidConfig::enabledOf(std::string_view id) const {
+    auto it = registry.idToEnabled.find(std::string(id));
+    return it == registry.idToEnabled.end() || it->second == "1";
+}
+
+std::string HidConfig::idOf(int index) const {
+    auto it = registry.indexToId.find(std::to_string(index));
+    return it == registry.indexToId.end() ? std::string() : it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// System registry
+
+void HidConfig::registerSerial(const std::string& id, const std::string& serial) {
+    if (serial.empty() || serial == "NoSerNum" || serial == "00000000001D")
+        return;
+    if (contains(id, "09F3") && serial != "00080 7")
+        return;
+    auto bySerial = registry.serialToId.find(serial);
+    auto byId = registry.idToSerial.find(id);
+    const std::string dup =
+        "hidSysConfigLoad - Device (" + id + ") has duplicate serial number" + " [" + serial + "]";
+    if ((bySerial != registry.serialToId.end() && bySerial->second == id) ||
+        (byId != registry.idToSerial.end() && byId->second == serial)) {
+        _log(dup, 2, 1);
+        return;
+    }
+    _log("hidSysConfigLoad Logging Serial No - DevID=" + id + " SerNo=" + serial, 4);
+    registry.idToSerial[id] = serial;
+    if (bySerial != registry.serialToId.end()) {
+        _log(dup, 2, 1);
+        return;
+    }
+    registry.serialToId[serial] = id;
+}
+
+void HidConfig::hidSysConfigLoad() {
+    std::error_code ec;
+    if (!fs::exists(paths.registryFile, ec))
+        return;
+    _log("hidSysConfigLoad start ", 3);
+    registry.clear();
+    auto lines = text::readTextLines(paths.registryFile);
+    if (!lines) {
+        _log("hidSysConfigLoad - Problem opening config-hid.sys", 99, 1);
+        return;
+    }
+    _log("hidSysConfigLoad() path=" + path8(paths.registryFile) +
+             " lines=" + std::to_string(int(lines->size()) - 1),
+         4);
+
+    int skippedEntry = -1; // file index of the entry being skipped
+    int shift = 0;         // entries skipped so far: later ones move up, so none is lost
+    int fileIndexOfKey = -1;
+    std::string keyId;
+    for (const auto& raw : *lines) {
+        const std::string line = text::trim(raw);
+        if (line.empty() || contains(line, "#") || contains(line, "{}"))
+            continue;
+        auto i = toInt(between(line, "[", "]"));
+        if (!i)
+            continue;
+        size_t eq = line.find('=');
+        if (*i == 0) {
+            int n = eq == std::string::npos ? 0 : toInt(line.substr(eq + 1)).value_or(0);
+            if (n > kMaxRegistryDevices) {
+                _log("hidSysConfigLoad - " + std::to_string(n) +
+                         " devices registered, only the first " +
+                         std::to_string(kMaxRegistryDevices) + " are kept",
+                     99, 1);
+                n = kMaxRegistryDevices;
+            }
+            registry.count = std::max(0, n);
+            registry.entries.assign(size_t(registry.count), {});
+            continue;
+        }
+        if (*i == skippedEntry)
+            continue;
+        auto k = toInt(between(line, "][", "]="));
+        if (!k || eq == std::string::npos)
+            continue;
+        const std::string value = removeChar(line.substr(eq + 1), '"');
+        const int index = *i - shift;
+        if (*k == 1 || *i != fileIndexOfKey) {
+            // A new entry begins.
+            fileIndexOfKey = *i;
+            keyId.clear();
+        }
+        if (*k == 1 || *k == 2 || *k == 8)
+            _log("hidSysConfigLoad - j=" + std::to_string(*i) + " p=" + std::to_string(*k) +
+                     " c=" + value,
+                 4);
+        if (*k == 1) {
+            if (value.empty() || registry.idToIndex.count(value)) {
+                skippedEntry = *i;
+                ++shift;
+                registry.count = std::max(0, registry.count - 1);
+                continue;
+            }
+            keyId = value;
+        }
+        if (index < 1 || index > kMaxRegistryDevices) {
+            _log("hidSysConfigLoad - registry index " + std::to_string(*i) +
+                     " beyond " + std::to_string(kMaxRegistryDevices) + " refused",
+                 99, 1);
+            continue;
+        }
+        if (*k < 1 || *k > 8) {
+            _log("hidSysConfigLoad No p found " + keyId + " p=" + std::to_string(*k), 3);
+            continue;
+        }
+        if (size_t(index) > registry.entries.size())
+            registry.entries.resize(size_t(index));
+        registry.entries[size_t(index - 1)][size_t(*k - 1)] = value;
+        if (keyId.empty())
+            continue;
+        switch (*k) {
+        case 1:
+            registry.idToIndex[keyId] = std::to_string(index);
+            registry.indexToId[std::to_string(index)] = keyId;
+            break;
+        case 2:
+            registry.idToShortName[keyId] = value;
+            break;
+        case 3:
+            registry.idToType[keyId] = value;
+            break;
+        case 4:
+            registry.idToEnabled[keyId] = value;
+            break;
+        case 8:
+            registerSerial(keyId, value);
+            break;
+        default:
+            break;
+        }
+    }
+    // Entries beyond the count are outside the registry.
+    if (registry.entries.size() > size_t(registry.count)) {
+        for (size_t i = size_t(registry.count); i < registry.entries.size(); ++i) {
+            const std::string& id = registry.entries[i][0];
+            if (!id.empty() && registry.idToIndex[id] == std::to_string(i + 1)) {
+                // Keep an entry that the file lists beyond its count rather than lose it.
+                registry.count = int(i + 1);
+            }
+        }
+        registry.entries.resize(size_t(registry.count));
+    }
+    _log("hidSysConfigLoad() complete ", 3);
+}
+
+void HidConfig::hidDevConfigGet() {
+    if (!devices)
+        return;
+    HidHooks& hooks = hidHooks();
+    for (int k = 1; k <= kMaxDevices; ++k) {
+        MyHidDevices* rec = devices->at(k);
+        if (!rec)
+            break;
+        const std::string id = rec->ID;
+        int index = registryIndex(id);
+        HidRegistry::Entry* e = nullptr;
+        if (index > 0) {
+            e = registry.entry(index);
+        } else {
+            if (registry.count >= kMaxRegistryDevices) {
+                _log("hidDevConfigGet - registry full, device " + id + " not registered (at most " +
+                         std::to_string(kMaxRegistryDevices) + ")",
+                     99, 1);
+                continue;
+            }
+            index = ++registry.count;
+            registry.entries.resize(size_t(registry.count));
+            e = registry.entry(index);
+            registry.idToIndex[id] = std::to_string(index);
+            registry.indexToId[std::to_string(index)] = id;
+        }
+        if (!e) {
+            _log("hidDevConfigGet - Range Check Error HidDevArray (" + std::to_string(k) + ")", 99,
+                 1);
+            break;
+        }
+        (*e)[0] = id;
+        (*e)[4] = std::to_string(rec->Buttons);
+        (*e)[5] = std::to_string(rec->Axes);
+        (*e)[6] = std::to_string(rec->HatsCount);
+        (*e)[7] = rec->SerNum;
+
+        if (hooks.setupRowsExist()) {
+            try {
+                if (auto row = hooks.setupRow(k)) {
+                    rec->ShortName = row->shortName;
+                    const std::string oldName = shortNameOf(id);
+                    if (oldName != rec->ShortName) {
+                        _log("HID Change Name = " + oldName + " to " + rec->ShortName, 2);
+                        registry.idToShortName[id] = rec->ShortName;
+                    }
+                    const int newType = row->typeIndex + 1;
+                    auto t = registry.idToType.find(id);
+                    const std::string oldType = t == registry.idToType.end() ? "" : t->second;
+                    rec->DevType = uint8_t(newType);
+                    if (oldType != std::to_string(newType)) {
+                        _log("HID Change Type = " + oldType + " to " + std::to_string(newType), 3);
+                        registry.idToType[id] = std::to_string(newType);
+                    }
+                    rec->InUse = row->enabled;
+                }
+            } catch (const std::exception&) {
+                _log("hidDevConfigGet Error " + std::to_string(k), 1);
+            }
+        }
+        (*e)[1] = rec->ShortName;
+        (*e)[2] = std::to_string(rec->DevType);
+        (*e)[3] = rec->InUse ? "1" : "0";
+        registry.idToShortName[id] = rec->ShortName;
+        registry.idToType[id] = (*e)[2];
+        registry.idToEnabled[id] = (*e)[3];
+    }
+}
+
+std::string HidConfig::registryText() const {
+    std::vector<std::string> out;
+    char buf[512];
+    out.push_back("J={}");
+    out.push_back("J[0]=" + std::to_string(registry.count));
+    for (int i = 1; i <= registry.count; ++i) {
+        const HidRegistry::Entry* e = registry.entry(i);
+        static const HidRegistry::Entry kEmpty{};
+        if (!e)
+            e = &kEmpty;
+        out.emplace_back();
+        out.push_back("J[" + std::to_string(i) + "]={}");
+        for (int k = 1; k <= 8; ++k) {
+            std::snprintf(buf, sizeof buf, "J[%d][%d]=\"%s\"", i, k,
+                          text::toAscii((*e)[size_t(k - 1)]).c_str());
+            out.push_back(buf);
+        }
+        const std::string id = text::toAscii((*e)[0]);
+        out.emplace_back();
+        out.push_back("    JSTK[\"" + id + "\"]={}");
+        out.push_back("  JSTKrp[\"" + id + "\"]={}");
+        out.push_back("  JSTKrl[\"" + id + "\"]={}");
+        out.emplace_back();
+        out.push_back("   JSTK2[\"" + id + "\"]={}");
+        out.push_back(" JSTK2rp[\"" + id + "\"]={}");
+        out.push_back(" JSTK2rl[\"" + id + "\"]={}");
+        out.emplace_back();
+        out.push_back("   JSTK3[\"" + id + "\"]={}");
+        out.push_back(" JSTK3rp[\"" + id + "\"]={}");
+        out.push_back(" JSTK3rl[\"" + id + "\"]={}");
+        out.emplace_back();
+    }
+    return text::joinCrLf(out);
+}
+
+bool HidConfig::hidSysConfigSave(bool backup) {
+    if (backup) {
+        const fs::path backupFolder = paths.registryBackupFile.parent_path();
+        backupConfigFile(paths.registryFile, paths.registryBackupFile);
+        TidyBackups(paths.systemConfigFolder, backupFolder);
+        for (int kind = 1; kind <= 4; ++kind)
+            cleanConfigBackups(backupFolder, kind);
+    }
+    hidDevConfigGet();
+    std::string error;
+    std::error_code ec;
+    fs::create_directories(paths.registryFile.parent_path(), ec);
+    if (!writeFileAtomic(paths.registryFile, registryText(), &error)) {
+        _log("hidSysConfigSave - Error occurred saving Device Configurations " +
+                 std::to_string(registry.count) + " " + error,
+             99, 1);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Assignment files
+
+std::string HidConfig::assignmentText() const {
+    std::string out;
+    out.reserve(current.size() * 40 + 1024);
+    auto line = [&](std::string_view s) {
+        out += text::toAscii(s);
+        out += "\r\n";
+    };
+    int n = registry.count;
+    if (n > 0) {
+        line("-- " + moduleName + " config-hid.lua @ " + timeStampText() + " (MERVO " +
+             programVersion().longText() + ") --");
+        line("");
+    }
+    char buf[1024];
+    for (int i = 1; i <= registry.count; ++i) {
+        const std::string id = idOf(i);
+        if (id.empty()) {
+            _log("hidConfigSave Error Unknown device " + std::to_string(n), 2);
+            --n;
+            continue;
+        }
+        std::string serial = serialOf(id);
+        if (serial.empty())
+            serial = "NoSerNum";
+        std::snprintf(buf, sizeof buf, "-- ## %s ## (%s) ## {%s} ############",
+                      shortNameOf(id).c_str(), id.c_str(), serial.c_str());
+        line(buf);
+        line("");
+        // Walk the nine tables together in number order.
+        std::array<std::map<uint32_t, std::string>::const_iterator, 9> it, end;
+        for (size_t t = 0; t < 9; ++t) {
+            it[t] = current.tables[t].lower_bound(AssignmentSet::key(i, 0));
+            end[t] = current.tables[t].lower_bound(AssignmentSet::key(i + 1, 0));
+        }
+        for (;;) {
+            uint32_t next = UINT32_MAX;
+            for (size_t t = 0; t < 9; ++t)
+                if (it[t] != end[t])
+                    next = std::min(next, it[t]->first);
+            if (next == UINT32_MAX)
+                break;
+            const int number = int(next & 0xFFFF);
+            for (size_t t = 0; t < 9; ++t) {
+                if (it[t] == end[t] || it[t]->first != next)
+                    continue;
+                const std::string& v = it[t]->second;
+                if (isAssignmentNumber(number) && !v.empty() && v != "empty") {
+                    std::string l(kJoystickTables[t]);
+                    l += "[\"" + id + "\"][" + std::to_string(number) + "]=\"" +
+                         actionToStorage(v) + "\"";
+                    line(l);
+                }
+                ++it[t];
+            }
+        }
+        line("");
+    }
+    return out;
+}
+
+bool HidConfig::hidConfigSave(bool backup) {
+    if (moduleFolder.empty() || moduleFile.empty())
+        return false;
+    bool ok = true;
+    std::error_code ec;
+    fs::create_directories(moduleFolder, ec);
+    if (backup) {
+        const fs::path backupFolder = moduleFolder / "backup";
+        TidyBackups(moduleFolder, backupFolder);
+        backupConfigFile(moduleFile, backupFolder / "config-hid.lua");
+        for (int kind = 1; kind <= 4; ++kind)
+            cleanConfigBackups(backupFolder, kind);
+    }
+    std::string error;
+    if (!writeFileAtomic(moduleFile, assignmentText(), &error)) {
+        _log("hidConfigSave - Error saving configuration " + error, 99);
+        ok = false;
+    } else {
+        marks.clear();
+    }
+    HidHooks& hooks = hidHooks();
+    hooks.saveButtonsInactive();
+    _log("hidConfigSave completed", 3);
+    if (ok)
+        unsavedChanges = false;
+    hooks.repaintGrid();
+    return ok;
+}
+
+bool HidConfig::readAssignments(const fs::path& file, AssignmentSet& set, bool defaultSet) {
+    auto bytes = text::readFileBytes(file);
+    if (!bytes) {
+        if (defaultSet)
+            _log("hidConfigDftLoad - Error loading FSX config-hid.lua file cannot read " +
+                     path8(file),
+                 99, 1);
+        else
+            _log("hidConfigLoad - Error loading config cannot read " + path8(file), 99, 1);
+        return false;
+    }
+    const std::string content = text::decode8bit(*bytes);
+    std::string_view rest = content;
+    while (!rest.empty()) {
+        size_t nl = rest.find_first_of("\r\n");
+        std::string_view raw = rest.substr(0, nl);
+        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        const std::string line = text::trim(raw);
+        if (line.empty() || contains(line, "#") || contains(line, "{}"))
+            continue;
+        if (defaultSet ? contains(line, "==") : contains(line, "(MERVO "))
+            continue;
+        AssignmentLine a = parseAssignmentLine(line);
+        if (!defaultSet)
+            _log("hidConfigLoad DevID=" + a.id, 4);
+        const int index = registryIndex(a.id);
+        if (index == 0) {
+            if (defaultSet)
+                _log("hidConfigDftLoad - Unknown Device [" + a.id + "]", 4);
+            else
+                _log("hidConfigLoad Device Not Found " + a.id, 3, 1);
+            continue;
+        }
+        const int t = tablePosition(a.table);
+        if (t < 0)
+            continue;
+        auto number = toInt(a.number);
+        if (!number || !isAssignmentNumber(*number) || index > kMaxRegistryDevices) {
+            if (defaultSet) {
+                const std::string msg = "hidConfigDftLoad - Range Error t=" + std::to_string(t + 1) +
+                                        " j=" + std::to_string(index) + " b=" + a.number +
+                                        " c=" + a.value;
+                _log(msg, 2);
+            } else {
+                _log("hidConfigLoad Range Error t=" + std::to_string(t + 1) +
+                         " j=" + std::to_string(index) + " devptr=" + std::to_string(index) +
+                         " b=" + a.number + " c=" + a.value,
+                     99, 1);
+            }
+            continue;
+        }
+        set.set(t, index, *number, std::move(a.value));
+    }
+    return true;
+}
+
+bool HidConfig::hidConfigDftLoad() {
+    defaults.clear();
+    std::error_code ec;
+    if (!fs::exists(paths.defaultFile, ec)) {
+        _log("hidConfigDftLoad - FSX Default config-hid.lua file not found", 3);
+        return false;
+    }
+    readAssignments(paths.defaultFile, defaults, true);
+    _log("hidConfigDftLoad complete ", 3);
+    return true;
+}
+
+bool HidConfig::hidConfigLoad() {
+    if (registry.count == 0) {
+        _log("hidConfigLoad() complete", 3);
+        return false;
+    }
+    marks.clear();
+    for (int i = 1; i <= registry.count; ++i)
+        current.clearIndex(i);
+    HidHooks& hooks = hidHooks();
+    std::error_code ec;
+    if (!moduleFile.empty() && fs::exists(moduleFile, ec)) {
+        hidConfigCheck(true);
+        if (!readAssignments(moduleFile, current, false))
+            return false;
+        hooks.fillGrid();
+        hooks.repaintGrid();
+        _log("hidConfigLoad() complete", 3);
+        return true;
+    }
+    hooks.fillGrid();
+    hooks.selectUnshiftedPage();
+    return false;
+}
+
+bool HidConfig::hidConfigReload() {
+    bool ok = hidConfigDftLoad() && hidConfigLoad();
+    _log(ok ? "hidConfigReload successful" : "hidConfigReload unsuccessful", 3);
+    return ok;
+}
+
+bool HidConfig::hidConfigCheck(bool ask) {
+    if (registry.count == 0)
+        return false;
+    std::error_code ec;
+    if (moduleFile.empty() || !fs::exists(moduleFile, ec)) {
+        _log("hidConfigCheck - config-hid.lua file not found (" + path8(moduleFile) + ")", 2, 1);
+        return false;
+    }
+    auto lines = text::readTextLines(moduleFile);
+    if (!lines) {
+        _log("hidConfigCheck - Error loading config cannot read " + path8(moduleFile), 3);
+        return false;
+    }
+    std::vector<std::string> unknown;
+    for (const auto& line : *lines) {
+        if (!contains(line, "#") && !contains(line, "{}"))
+            continue;
+        const std::string serial(between(line, "{", "}"));
+        const std::string id(between(line, "(", ")"));
+        const std::string name(between(line, "-- ## ", " ## ("));
+        if (registryIndex(id) == 0)
+            unknown.push_back(name + " ID=" + id + ", SerNo=\"" + serial + "\"");
+    }
+    if (!unknown.empty()) {
+        const std::string path = path8(moduleFile);
+        if (ask) {
+            std::string msg = unknown.size() == 1
+                                  ? std::string("There is an")
+                                  : "There are " + std::to_string(unknown.size());
+            msg += " unknown Joystick/HID devices ";
+            msg += "configured in the aircraft file: ";
+            msg += "\r\n\r\n" + path + "\r\n\r\n";
+            msg += "This may cause an error when the MERVO LUA ";
+            msg += "engine runs. Either plug in all your Devices ";
+            msg += "or edit the file to remove the block(s) listed below: ";
+            msg += "\r\n\r\n";
+            for (const auto& u : unknown)
+                msg += u + "\r\n";
+            if (dialogs().message(DialogKind::Warning, "MERVO", msg, ButtonOk | ButtonAbort) ==
+                ButtonAbort)
+                hidHooks().closeMainWindow();
+        }
+        _log("hidConfigCheck - Error User Action Required *********", 0, 1);
+        _log("hidConfigCheck - Unknown Joysticks configured in file: " + path, 0, 1);
+        _log("Plug in all Devices or edit file to remove block(s).", 0, 1);
+        for (size_t i = 0; i < unknown.size(); ++i)
+            _log(std::to_string(i) + " = " + unknown[i], 99, 1);
+        _log("hidConfigCheck - Error User Action Required *********", 0, 1);
+        _log("hidConfigCheck() complete", 3);
+        return true;
+    }
+    _log("hidConfigCheck() complete", 3);
+    return false;
+}
+
+void HidConfig::CreateAircraftHidConfig(std::string_view name) {
+    setModule(name);
+    std::error_code ec;
+    if (!fs::exists(moduleFile, ec)) {
+        try {
+            hidConfigSave(false);
+        } catch (const std::exception& e) {
+            _log(std::string("CreateAircraftHidConfig 1 - ") + e.what(), 99);
+        }
+    }
+    if (!fs::exists(moduleFile, ec)) {
+        std::string error;
+        fs::create_directories(moduleFolder, ec);
+        if (!writeFileAtomic(moduleFile,
+                             "Aircraft HID Configuration (config-hid.lua) - Holding File\r\n",
+                             &error))
+            _log("CreateAircraftHidConfig 2 - " + error, 99);
+    }
+}
+
+bool cleanConfigBackups(const fs::path& folder, int kind) {
+    if (kind < 1 || kind > 4)
+        return false;
+    const std::string f = folderText(folder);
+    _log("Clean Backups path " + f, 3, 1);
+    try {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec))
+            return true;
+        const std::string prefix = "config-" + std::string(kBackupKinds[size_t(kind - 1)]);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = text::pathToUtf8(entry.path().filename());
+            if (entry.is_regular_file() && name.starts_with(prefix))
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        if (names.size() >= 13) {
+            const size_t remove = names.size() - 12;
+            for (size_t i = 0; i < remove; ++i) {
+                _log("Deleting file " + std::to_string(i) + " " + names[i], 3, 1);
+                fs::remove(folder / text::utf8ToPath(names[i]));
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        _log("Error handling config path " + f + " " + e.what(), 2);
+        return false;
+    }
+}
+
+} // namespace mervo::hid

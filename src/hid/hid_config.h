@@ -1,0 +1,127 @@
+// The joystick configuration files: the system HID registry, the assignment store (current and
+// default sets of nine tables) and the module files the framework executes.
+#pragma once
+
+#include "hid/device_identity.h"
+#include "hid/device_record.h"
+
+#include <array>
+#include <bitset>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace mervo::hid {
+
+inline constexpr std::array<std::string_view, 9> kJoystickTables = {
+    "JSTK", "JSTKrp", "JSTKrl", "JSTK2", "JSTK2rp", "JSTK2rl", "JSTK3", "JSTK3rp", "JSTK3rl"};
+inline constexpr int kMaxButtonNumber = 256;
+inline constexpr int kMaxHatNumber = 448;
+
+// 300 + 20 * (hat - 1) + position.
+constexpr int hatNumber(int hat, int position) { return 300 + 20 * (hat - 1) + position; }
+// Whether a number addresses a button (1..256) or a hat position (h 1..8, d 1..8).
+bool isAssignmentNumber(int number);
+
+// Entries 1..N of eight texts: ID, short name, type, enabled, buttons, axes, hats, serial.
+struct HidRegistry {
+    using Entry = std::array<std::string, 8>;
+    int count = 0;              // N, the file's J[0]
+    std::vector<Entry> entries; // entries[i - 1] is entry i
+    std::unordered_map<std::string, std::string> idToIndex, indexToId, idToShortName, idToType,
+        idToEnabled, idToSerial, serialToId;
+
+    void clear();
+    Entry* entry(int i) { return i >= 1 && i <= int(entries.size()) ? &entries[size_t(i - 1)] : nullptr; }
+    const Entry* entry(int i) const { return const_cast<HidRegistry*>(this)->entry(i); }
+};
+
+// Nine tables mapping (registry index, number) to an action string.
+struct AssignmentSet {
+    std::array<std::map<uint32_t, std::string>, 9> tables;
+
+    static uint32_t key(int index, int number) { return uint32_t(index) << 16 | uint32_t(number); }
+    const std::string* find(int table, int index, int number) const;
+    void set(int table, int index, int number, std::string value);
+    void erase(int table, int index, int number);
+    void clearIndex(int index);
+    void clear();
+    size_t size() const;
+};
+
+// Change marks per list position, grid column and row: changed since loaded, shows default.
+struct ChangeMarks {
+    static constexpr size_t kBits = size_t(kMaxDevices + 1) * 10 * 256;
+    std::bitset<kBits> changed, inherited;
+    static size_t at(int position, int column, int row) {
+        return (size_t(position) * 10 + size_t(column)) * 256 + size_t(row);
+    }
+    void clear() {
+        changed.reset();
+        inherited.reset();
+    }
+};
+
+struct HidPaths {
+    std::filesystem::path systemConfigFolder; // holds the registry
+    std::filesystem::path registryFile;       // SystemConfigFolder\config-hid.lua
+    std::filesystem::path registryBackupFile; // SystemConfigFolder\backup\config-hid.lua
+    std::filesystem::path aircraftConfigFolder;
+    std::filesystem::path defaultFile; // AircraftConfigFolder\FSX Default\config-hid.lua
+};
+
+class HidConfig {
+public:
+    HidPaths paths;
+    HidRegistry registry;
+    AssignmentSet current; // the selected module's file
+    AssignmentSet defaults; // the fallback module's file
+    ChangeMarks marks;
+    bool unsavedChanges = false;
+    DeviceList* devices = nullptr; // the device list of discovery, when there is one
+
+    // The selected module: its name and the paths derived from it.
+    std::string moduleName;
+    std::filesystem::path moduleFolder; // AircraftConfigFolder\<name>\ .
+    std::filesystem::path moduleFile;
+    void setModule(std::string_view name);
+
+    void hidSysConfigLoad();
+    bool hidSysConfigSave(bool backup);
+    void hidDevConfigGet();
+    bool hidConfigDftLoad();
+    bool hidConfigLoad();
+    bool hidConfigReload();
+    bool hidConfigSave(bool backup);
+    bool hidConfigCheck(bool ask);
+    void CreateAircraftHidConfig(std::string_view name);
+
+    // The file texts as they are written.
+    std::string registryText() const;
+    std::string assignmentText() const;
+
+    // Lookups by ID.
+    int registryIndex(std::string_view id) const; // 0 when unknown
+    std::string shortNameOf(std::string_view id) const;
+    std::string serialOf(std::string_view id) const;
+    std::string idOfSerial(std::string_view serial) const; // "" for "NoSerNum" and empty
+    int typeOf(std::string_view id) const;                  // 10 when absent
+    bool enabledOf(std::string_view id) const;              // true when absent or "1"
+    std::string idOf(int registryIndex) const;
+
+private:
+    void registerSerial(const std::string& id, const std::string& serial);
+    bool readAssignments(const std::filesystem::path& file, AssignmentSet& set, bool defaultSet);
+};
+
+// The one HID configuration of the program.
+HidConfig& hidConfig();
+
+// Keeps the 12 newest backups of a kind (1 "hid", 2 "mcp-", 3 "mcp2-", 4 "mcp2a-") in `folder`.
+bool cleanConfigBackups(const std::filesystem::path& folder, int kind);
+
+} // namespace mervo::hid

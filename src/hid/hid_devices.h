@@ -1,0 +1,79 @@
+// Discovery and identity of the game devices: the enumeration callback, hidEmunerateNodes, the
+// device change, arrival and removal handling, and the device list they keep.
+#pragma once
+
+#include "hid/device_record.h"
+#include "hid/hid_controller.h"
+
+#include <functional>
+#include <span>
+#include <string>
+
+namespace mervo {
+class Clock;
+}
+
+namespace mervo::hid {
+
+class HidConfig;
+
+// The Saitek panels and the yoke seen during enumeration (for the panel logic).
+struct PanelPresence {
+    bool switchPanel = false, multiPanel = false, radioPanel = false, fip = false, yoke = false;
+    HidDevice* switchPanelDevice = nullptr;
+    HidDevice* multiPanelDevice = nullptr;
+    HidDevice* radioPanelDevice = nullptr;
+    HidDevice* fipDevice = nullptr;
+    HidDevice* yokeDevice = nullptr;
+};
+
+class HidDevices : public HidEvents {
+public:
+    HidDevices(HidConfig& config, Clock& clock);
+    ~HidDevices() override;
+
+    void setController(HidController* controller) { controller_ = controller; }
+    HidController* controller() const { return controller_; }
+
+    DeviceList list;
+    PanelPresence panels;
+    bool arrivalSeen = false;
+    bool removalInProgress = false; // input reports are ignored while set
+    // Set by the setup rows (a device new to the registry) and the start-up checks.
+    bool setupRequired = false;
+
+    // Input reports of listed devices go here (the relay and the joystick page).
+    std::function<void(HidDevice&, int position, uint8_t reportId, std::span<const uint8_t>)>
+        onInputReport;
+
+    void hidEmunerateNodes(HidDevice& device, int collection, int count, bool force);
+    bool joystickTest(HidDevice& device, int collection);
+    int hidGetDevTypeByIndex(int position);
+    // List position of a device object; 0 when not listed.
+    int positionOf(const HidDevice* device) const;
+
+    // Controller events.
+    bool hidEnumerate(HidDevice& device, int index) override;
+    void hidArrival(HidDevice& device) override;
+    void hidRemoval(HidDevice& device) override;
+    void hidDeviceChange() override;
+    void hidDeviceData(HidDevice& device, uint8_t reportId,
+                       std::span<const uint8_t> data) override;
+    void hidDeviceDataError(HidDevice& device, int error) override;
+    void hidDeviceUnplug(HidDevice& device) override;
+    void hidDeviceCreateError(const DeviceInfo& info, const std::string& reason,
+                              bool& retry) override;
+
+private:
+    std::string vidPid(HidDevice& d) const;
+    std::string serialPart(HidDevice& d) const;
+
+    HidConfig& config_;
+    Clock& clock_;
+    HidController* controller_ = nullptr;
+};
+
+// The program's device list (on the program's HID configuration and clock).
+HidDevices& hidDevices();
+
+} // namespace mervo::hid
