@@ -372,6 +372,14 @@ void HidConfig::hidDevConfigGet() {
             e = registry.entry(index);
             registry.idToIndex[id] = std::to_string(index);
             registry.indexToId[std::to_string(index)] = id;
+            // Known at once, as the next load of the file would register it.
+            const std::string& s = rec->SerNum;
+            if (!s.empty() && s != "NoSerNum" && s != "00000000001D" &&
+                (id.find("09F3") == std::string::npos || s == "00080 7") &&
+                !registry.serialToId.count(s)) {
+                registry.idToSerial[id] = s;
+                registry.serialToId[s] = id;
+            }
         }
         if (!e) {
             _log("hidDevConfigGet - Range Check Error HidDevArray (" + std::to_string(k) + ")", 99,
