@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -151,6 +152,11 @@ private:
     std::deque<Event> queue_;
     std::condition_variable wake_;
 };
+
+// The stand-in's virtual devices live in a hidraw-like tree (sys/ and dev/) in this folder of
+// the working folder, unless MERVO_HID_DIR names another.
+inline constexpr const char* kStandinHidFolder = "sim-standin-hid";
+std::filesystem::path standinHidRoot();
 
 // The controller the program uses: chosen by the environment (MERVO_HID=standin for the
 // stand-in's virtual devices), else the platform's own.
