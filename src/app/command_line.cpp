@@ -2,6 +2,8 @@
 
 #include "app/version.h"
 #include "console/console_tool.h"
+#include "hid/hid_controller.h"
+#include "hid/hid_listing.h"
 #include "link/sim_link.h"
 #include "settings/config_files.h"
 
@@ -17,6 +19,9 @@ std::optional<int> runCommandLineTool(const std::vector<std::string>& args) {
         std::cout << programVersion().longText() << "\n";
         return 0;
     }
+    if (cmd == "--hid-list")
+        return hid::runHidList(hid::createHidController().get(), std::filesystem::current_path(),
+                               std::cout, std::cerr);
     if (cmd == "--check-install")
         return runCheckInstall(std::filesystem::current_path());
     if (cmd == "--send") {

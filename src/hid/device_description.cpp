@@ -12,16 +12,16 @@ std::optional<std::string> jsonStringField(std::string_view json, std::string_vi
     size_t pos = 0;
     while ((pos = json.find(quoted, pos)) != std::string_view::npos) {
         size_t p = pos + quoted.size();
-        while (p < json.size() && (json[p] == ' ' || json[p] == '\t' || json[p] == '\r' ||
-                                   json[p] == '\n'))
+        while (p < json.size() &&
+               (json[p] == ' ' || json[p] == '\t' || json[p] == '\r' || json[p] == '\n'))
             ++p;
         if (p >= json.size() || json[p] != ':') {
             pos = p;
             continue;
         }
         ++p;
-        while (p < json.size() && (json[p] == ' ' || json[p] == '\t' || json[p] == '\r' ||
-                                   json[p] == '\n'))
+        while (p < json.size() &&
+               (json[p] == ' ' || json[p] == '\t' || json[p] == '\r' || json[p] == '\n'))
             ++p;
         if (p >= json.size() || json[p] != '"')
             return std::nullopt;
@@ -32,11 +32,22 @@ std::optional<std::string> jsonStringField(std::string_view json, std::string_vi
             if (c == '\\' && p < json.size()) {
                 char e = json[p++];
                 switch (e) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'u': out += '?'; p = std::min(json.size(), p + 4); break;
-                default: out += e; break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'u':
+                    out += '?';
+                    p = std::min(json.size(), p + 4);
+                    break;
+                default:
+                    out += e;
+                    break;
                 }
             } else {
                 out += c;
@@ -64,8 +75,7 @@ std::optional<uint16_t> hexId(const std::optional<std::string>& s) {
 }
 } // namespace
 
-std::optional<DeviceDescription> parseDeviceDescription(std::string_view json,
-                                                        std::string* error) {
+std::optional<DeviceDescription> parseDeviceDescription(std::string_view json, std::string* error) {
     auto fail = [&](const char* what) -> std::optional<DeviceDescription> {
         if (error)
             *error = what;

@@ -18,7 +18,9 @@ bool oneOf(std::string_view v, std::initializer_list<std::string_view> list) {
 }
 
 // VID and PID from a device ID (VVVVPPPPn); the PID check on a shorter text never matches.
-std::string_view vidOf(std::string_view id) { return id.substr(0, std::min<size_t>(4, id.size())); }
+std::string_view vidOf(std::string_view id) {
+    return id.substr(0, std::min<size_t>(4, id.size()));
+}
 std::string_view pidOf(std::string_view id) {
     return id.size() >= 8 ? id.substr(4, 4) : std::string_view();
 }
@@ -38,9 +40,9 @@ bool isGameDeviceUsage(uint16_t usagePage, uint16_t usage) {
         return true;
     // Usage 0 of Generic Desktop, Simulation, VR, Sport, Game Controls, Weighing Devices
     // (Scales) and Magnetic Stripe Reading.
-    return usage == 0 && (usagePage == 0x01 || usagePage == 0x02 || usagePage == 0x03 ||
-                          usagePage == 0x04 || usagePage == 0x05 || usagePage == 0x8D ||
-                          usagePage == 0x8E);
+    return usage == 0 &&
+           (usagePage == 0x01 || usagePage == 0x02 || usagePage == 0x03 || usagePage == 0x04 ||
+            usagePage == 0x05 || usagePage == 0x8D || usagePage == 0x8E);
 }
 
 bool isExcludedDevice(std::string_view vid, std::string_view pid) {
@@ -58,8 +60,8 @@ bool isExcludedDevice(std::string_view vid, std::string_view pid) {
 }
 
 bool isJoystick(uint16_t usagePage, uint16_t usage, std::string_view vid, std::string_view pid) {
-    bool game = isGameDeviceUsage(usagePage, usage) ||
-                (vid == "06A3" && (pid == "0762" || pid == "A2AE"));
+    bool game =
+        isGameDeviceUsage(usagePage, usage) || (vid == "06A3" && (pid == "0762" || pid == "A2AE"));
     return game && !isExcludedDevice(vid, pid);
 }
 
@@ -85,52 +87,87 @@ std::string defaultShortName(std::string_view productName, std::string_view id) 
 
     std::string suffix;
     if (vid == "06A3") {
-        if (pid == "0BAC") suffix = " Yoke";
-        else if (pid == "0C2D") suffix = " Throttle";
-        else if (pid == "0762") suffix = " X52";
-        else if (pid == "2541") suffix = " X45";
-        else if (pid == "0464") suffix = " Cyborg";
-        else if (pid == "0BD4") suffix = " Trim Wheel";
-        else if (pid == "0D67") suffix = " Switch Panel";
-        else if (pid == "0D06") suffix = " Multi Panel";
-        else if (pid == "0D05") suffix = " Radio Panel";
-        else if (pid == "0B4D") suffix = " TPM";
-        else if (pid == "A2AE") suffix = " Flight Instrument";
+        if (pid == "0BAC")
+            suffix = " Yoke";
+        else if (pid == "0C2D")
+            suffix = " Throttle";
+        else if (pid == "0762")
+            suffix = " X52";
+        else if (pid == "2541")
+            suffix = " X45";
+        else if (pid == "0464")
+            suffix = " Cyborg";
+        else if (pid == "0BD4")
+            suffix = " Trim Wheel";
+        else if (pid == "0D67")
+            suffix = " Switch Panel";
+        else if (pid == "0D06")
+            suffix = " Multi Panel";
+        else if (pid == "0D05")
+            suffix = " Radio Panel";
+        else if (pid == "0B4D")
+            suffix = " TPM";
+        else if (pid == "A2AE")
+            suffix = " Flight Instrument";
     } else if (vid == "068E") {
-        if (oneOf(pid, {"C0FA", "00FA"})) suffix = " Throttle";
-        else if (oneOf(pid, {"00F2", "00F6"})) suffix = " Flightstick";
-        else if (pid == "00F3") suffix = " Fighterstick";
-        else if (oneOf(pid, {"C051", "0057"})) suffix = " Eclipse";
+        if (oneOf(pid, {"C0FA", "00FA"}))
+            suffix = " Throttle";
+        else if (oneOf(pid, {"00F2", "00F6"}))
+            suffix = " Flightstick";
+        else if (pid == "00F3")
+            suffix = " Fighterstick";
+        else if (oneOf(pid, {"C051", "0057"}))
+            suffix = " Eclipse";
     } else if (vid == "046D") {
-        if (pid == "C215") suffix = " Extreme 3D";
-        else if (pid == "2A80") suffix = " G940 Joystick";
-        else if (pid == "2A90") suffix = " G940 Throttle";
-        else if (pid == "2AA0") suffix = " G940 Pedals";
-        else if (pid == "C232") suffix = " G13 Keyboard";
-        else if (pid == "C231") suffix = " G13 Mouse";
-        else if (pid == "C2AB") suffix = " G13 Joystick";
+        if (pid == "C215")
+            suffix = " Extreme 3D";
+        else if (pid == "2A80")
+            suffix = " G940 Joystick";
+        else if (pid == "2A90")
+            suffix = " G940 Throttle";
+        else if (pid == "2AA0")
+            suffix = " G940 Pedals";
+        else if (pid == "C232")
+            suffix = " G13 Keyboard";
+        else if (pid == "C231")
+            suffix = " G13 Mouse";
+        else if (pid == "C2AB")
+            suffix = " G13 Joystick";
     } else if (vid == "294B") {
-        if (pid == "1900") suffix = " Yoke";
+        if (pid == "1900")
+            suffix = " Yoke";
     } else if (vid == "044F") {
-        if (pid == "4070") suffix = " TCA Throttle";
-        else if (pid == "4050") suffix = " TCA Joystick";
-        else if (oneOf(pid, {"4020", "4040"})) suffix = " Warthog HOTAS";
+        if (pid == "4070")
+            suffix = " TCA Throttle";
+        else if (pid == "4050")
+            suffix = " TCA Joystick";
+        else if (oneOf(pid, {"4020", "4040"}))
+            suffix = " Warthog HOTAS";
     } else if (vid == "1DD2") {
-        if (pid == "1140") suffix = " BBI-32";
-        else if (pid == "1001") suffix = " BU0836X";
-        else if (pid.size() == 4 && pid >= "2201" && pid <= "220C") suffix = " BU0836X";
+        if (pid == "1140")
+            suffix = " BBI-32";
+        else if (pid == "1001")
+            suffix = " BU0836X";
+        else if (pid.size() == 4 && pid >= "2201" && pid <= "220C")
+            suffix = " BU0836X";
     } else if (vid == "16C0") {
-        if (pid == "05BA") suffix = " BU0836A";
+        if (pid == "05BA")
+            suffix = " BU0836A";
     } else if (vid == "0417") {
-        if (pid == "0130") suffix = " HID Device";
+        if (pid == "0130")
+            suffix = " HID Device";
     } else if (vid == "FEED") {
-        if (pid == "FACE") suffix = " Joystick";
+        if (pid == "FACE")
+            suffix = " Joystick";
     }
     if (suffix.empty()) {
         const std::string name = text::toLower(productName);
-        if (contains(name, "yoke")) suffix = " Yoke";
-        if (contains(name, "throttle")) suffix = " Throttle";
-        if (contains(name, "stick")) suffix = " Joystick";
+        if (contains(name, "yoke"))
+            suffix = " Yoke";
+        if (contains(name, "throttle"))
+            suffix = " Throttle";
+        if (contains(name, "stick"))
+            suffix = " Joystick";
     }
     if (suffix.empty())
         suffix = " Device";
@@ -141,48 +178,71 @@ int defaultDeviceType(std::string_view name, std::string_view id) {
     const std::string_view vid = vidOf(id), pid = pidOf(id);
     int type = 0;
     if (vid == "06A3") {
-        if (pid == "0BAC") type = 4;
-        else if (pid == "0464") type = 1;
-        else if (pid == "0C2D") type = 3;
-        else if (oneOf(pid, {"0762", "2541"})) type = 2;
-        else if (pid == "0D67") type = 5;
-        else if (pid == "0D06") type = 6;
-        else if (pid == "0D05") type = 7;
-        else if (pid == "A2AE") type = 8;
-        else type = 10;
+        if (pid == "0BAC")
+            type = 4;
+        else if (pid == "0464")
+            type = 1;
+        else if (pid == "0C2D")
+            type = 3;
+        else if (oneOf(pid, {"0762", "2541"}))
+            type = 2;
+        else if (pid == "0D67")
+            type = 5;
+        else if (pid == "0D06")
+            type = 6;
+        else if (pid == "0D05")
+            type = 7;
+        else if (pid == "A2AE")
+            type = 8;
+        else
+            type = 10;
     } else if (vid == "068E") {
-        if (pid == "C0FA") type = 3;
-        else if (oneOf(pid, {"C051", "0057"})) type = 4;
-        else if (oneOf(pid, {"00F2", "00F3", "00F6"})) type = 1;
+        if (pid == "C0FA")
+            type = 3;
+        else if (oneOf(pid, {"C051", "0057"}))
+            type = 4;
+        else if (oneOf(pid, {"00F2", "00F3", "00F6"}))
+            type = 1;
     } else if (vid == "046D") {
-        if (oneOf(pid, {"C215", "2A80", "C2AB"})) type = 1;
-        else if (pid == "2A90") type = 3;
-        else if (oneOf(pid, {"2AA0", "C232", "C231"})) type = 10;
+        if (oneOf(pid, {"C215", "2A80", "C2AB"}))
+            type = 1;
+        else if (pid == "2A90")
+            type = 3;
+        else if (oneOf(pid, {"2AA0", "C232", "C231"}))
+            type = 10;
     } else if (vid == "044F") {
-        if (oneOf(pid, {"4020", "4040"})) type = 2;
-        else if (pid == "4050") type = 1;
-        else if (pid == "4070") type = 3;
-        else type = 10;
+        if (oneOf(pid, {"4020", "4040"}))
+            type = 2;
+        else if (pid == "4050")
+            type = 1;
+        else if (pid == "4070")
+            type = 3;
+        else
+            type = 10;
     } else if (vid == "1DD2" || vid == "16C0") {
         type = 9;
     } else if (vid == "0417") {
-        if (pid == "0130") type = 10;
+        if (pid == "0130")
+            type = 10;
     }
     if (type == 0 && isExcludedDevice(vid, pid) &&
         (vid == "1532" || vid == "04B4" || vid == "0408" || vid == "04E7"))
         type = 10;
     if (type == 0) {
         const std::string n = text::toLower(name);
-        if (contains(n, "yoke")) type = 4;
-        if (contains(n, "throttle")) type = 3;
-        if (contains(n, "stick")) type = 1;
+        if (contains(n, "yoke"))
+            type = 4;
+        if (contains(n, "throttle"))
+            type = 3;
+        if (contains(n, "stick"))
+            type = 1;
     }
     return type == 0 ? 10 : type;
 }
 
 std::string_view kindWord(int typeCode) {
     static constexpr std::array<std::string_view, 10> kWords = {
-        "joystick", "hotas", "throttle", "yoke", "saitekSP",
+        "joystick", "hotas",    "throttle",  "yoke",   "saitekSP",
         "saitekMP", "saitekRP", "saitekFIP", "BUXUSB", "other"};
     if (typeCode < 1 || typeCode > 10)
         return "joystick";

@@ -8,14 +8,20 @@
 
 namespace mervo::hid {
 
-inline constexpr int kMaxDevices = 50;         // the device list
+inline constexpr int kMaxDevices = 50;          // the device list
 inline constexpr int kMaxRegistryDevices = 100; // the system registry and assignment store
 
 // Type texts of codes 1..10 (the setup page's choices).
-inline constexpr std::array<std::string_view, 10> kDeviceTypeTexts = {
-    "Joystick",           "HOTAS",          "Throttle",         "Yoke",
-    "Saitek Switch Panel", "Saitek Multi Panel", "Saitek Radio Panel", "Saitek FIP",
-    "BUX USB Card",       "Other"};
+inline constexpr std::array<std::string_view, 10> kDeviceTypeTexts = {"Joystick",
+                                                                      "HOTAS",
+                                                                      "Throttle",
+                                                                      "Yoke",
+                                                                      "Saitek Switch Panel",
+                                                                      "Saitek Multi Panel",
+                                                                      "Saitek Radio Panel",
+                                                                      "Saitek FIP",
+                                                                      "BUX USB Card",
+                                                                      "Other"};
 
 // "%.4x" in upper case, as IDs are written.
 std::string hex4(uint16_t v);

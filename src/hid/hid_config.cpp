@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool contains(std::string_view s, std::string_view n) { return s.find(n) != std::string_view::npos; }
+bool contains(std::string_view s, std::string_view n) {
+    return s.find(n) != std::string_view::npos;
+}
 
 std::string removeChar(std::string_view s, char c) {
     std::string r;
@@ -50,7 +52,9 @@ std::string_view between(std::string_view s, std::string_view open, std::string_
     return s.substr(a, b - a);
 }
 
-std::string path8(const fs::path& p) { return text::pathToUtf8(p); }
+std::string path8(const fs::path& p) {
+    return text::pathToUtf8(p);
+}
 
 // A folder as the log and the cleaning name it: ending in a separator.
 std::string folderText(const fs::path& p) {
@@ -79,7 +83,8 @@ AssignmentLine parseAssignmentLine(std::string_view raw) {
     a.id = removeChar(between(line, "[", "]"), '"');
     a.number = std::string(between(line, "][", "]="));
     size_t eq = line.find('=');
-    std::string value = eq == std::string::npos ? std::string() : removeChar(line.substr(eq + 1), '"');
+    std::string value =
+        eq == std::string::npos ? std::string() : removeChar(line.substr(eq + 1), '"');
     if (!contains(value, "M: "))
         std::replace(value.begin(), value.end(), '_', ' ');
     if (value.empty() || value == "nil")
@@ -298,8 +303,8 @@ void HidConfig::hidSysConfigLoad() {
             keyId = value;
         }
         if (index < 1 || index > kMaxRegistryDevices) {
-            _log("hidSysConfigLoad - registry index " + std::to_string(*i) +
-                     " beyond " + std::to_string(kMaxRegistryDevices) + " refused",
+            _log("hidSysConfigLoad - registry index " + std::to_string(*i) + " beyond " +
+                     std::to_string(kMaxRegistryDevices) + " refused",
                  99, 1);
             continue;
         }
@@ -611,9 +616,9 @@ bool HidConfig::readAssignments(const fs::path& file, AssignmentSet& set, bool d
         auto number = toInt(a.number);
         if (!number || !isAssignmentNumber(*number) || index > kMaxRegistryDevices) {
             if (defaultSet) {
-                const std::string msg = "hidConfigDftLoad - Range Error t=" + std::to_string(t + 1) +
-                                        " j=" + std::to_string(index) + " b=" + a.number +
-                                        " c=" + a.value;
+                const std::string msg =
+                    "hidConfigDftLoad - Range Error t=" + std::to_string(t + 1) +
+                    " j=" + std::to_string(index) + " b=" + a.number + " c=" + a.value;
                 _log(msg, 2);
             } else {
                 _log("hidConfigLoad Range Error t=" + std::to_string(t + 1) +
@@ -696,9 +701,8 @@ bool HidConfig::hidConfigCheck(bool ask) {
     if (!unknown.empty()) {
         const std::string path = path8(moduleFile);
         if (ask) {
-            std::string msg = unknown.size() == 1
-                                  ? std::string("There is an")
-                                  : "There are " + std::to_string(unknown.size());
+            std::string msg = unknown.size() == 1 ? std::string("There is an")
+                                                  : "There are " + std::to_string(unknown.size());
             msg += " unknown Joystick/HID devices ";
             msg += "configured in the aircraft file: ";
             msg += "\r\n\r\n" + path + "\r\n\r\n";

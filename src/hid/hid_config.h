@@ -23,7 +23,9 @@ inline constexpr int kMaxButtonNumber = 256;
 inline constexpr int kMaxHatNumber = 448;
 
 // 300 + 20 * (hat - 1) + position.
-constexpr int hatNumber(int hat, int position) { return 300 + 20 * (hat - 1) + position; }
+constexpr int hatNumber(int hat, int position) {
+    return 300 + 20 * (hat - 1) + position;
+}
 // Whether a number addresses a button (1..256) or a hat position (h 1..8, d 1..8).
 bool isAssignmentNumber(int number);
 
@@ -36,7 +38,9 @@ struct HidRegistry {
         idToEnabled, idToSerial, serialToId;
 
     void clear();
-    Entry* entry(int i) { return i >= 1 && i <= int(entries.size()) ? &entries[size_t(i - 1)] : nullptr; }
+    Entry* entry(int i) {
+        return i >= 1 && i <= int(entries.size()) ? &entries[size_t(i - 1)] : nullptr;
+    }
     const Entry* entry(int i) const { return const_cast<HidRegistry*>(this)->entry(i); }
 };
 
@@ -78,7 +82,7 @@ class HidConfig {
 public:
     HidPaths paths;
     HidRegistry registry;
-    AssignmentSet current; // the selected module's file
+    AssignmentSet current;  // the selected module's file
     AssignmentSet defaults; // the fallback module's file
     ChangeMarks marks;
     bool unsavedChanges = false;
@@ -109,8 +113,8 @@ public:
     std::string shortNameOf(std::string_view id) const;
     std::string serialOf(std::string_view id) const;
     std::string idOfSerial(std::string_view serial) const; // "" for "NoSerNum" and empty
-    int typeOf(std::string_view id) const;                  // 10 when absent
-    bool enabledOf(std::string_view id) const;              // true when absent or "1"
+    int typeOf(std::string_view id) const;                 // 10 when absent
+    bool enabledOf(std::string_view id) const;             // true when absent or "1"
     std::string idOf(int registryIndex) const;
 
 private:

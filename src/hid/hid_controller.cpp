@@ -68,9 +68,8 @@ void HidController::checkIn(HidDevice& device) {
 
 void HidController::flushQueue(HidDevice& device) {
     std::lock_guard lock(mutex_);
-    std::erase_if(queue_, [&](const Event& e) {
-        return e.kind == Event::Data && e.uid == device.uid();
-    });
+    std::erase_if(queue_,
+                  [&](const Event& e) { return e.kind == Event::Data && e.uid == device.uid(); });
 }
 
 HidDevice* HidController::find(uint64_t uid) const {

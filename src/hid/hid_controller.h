@@ -32,8 +32,7 @@ struct DeviceInfo {
 // One top-level collection of a HID device, as Windows presents it: a device of its own.
 class HidDevice {
 public:
-    HidDevice(DeviceInfo info, std::shared_ptr<const ReportDescriptor> descriptor,
-              int collection);
+    HidDevice(DeviceInfo info, std::shared_ptr<const ReportDescriptor> descriptor, int collection);
     virtual ~HidDevice() = default;
     HidDevice(const HidDevice&) = delete;
     HidDevice& operator=(const HidDevice&) = delete;

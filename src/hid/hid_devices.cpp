@@ -373,8 +373,7 @@ void HidDevices::hidDeviceChange() {
     _log("Restore finished!", 1);
 }
 
-void HidDevices::hidDeviceData(HidDevice& device, uint8_t reportId,
-                               std::span<const uint8_t> data) {
+void HidDevices::hidDeviceData(HidDevice& device, uint8_t reportId, std::span<const uint8_t> data) {
     if (removalInProgress || !onInputReport)
         return;
     const int position = positionOf(&device);

@@ -57,8 +57,7 @@ public:
     void hidArrival(HidDevice& device) override;
     void hidRemoval(HidDevice& device) override;
     void hidDeviceChange() override;
-    void hidDeviceData(HidDevice& device, uint8_t reportId,
-                       std::span<const uint8_t> data) override;
+    void hidDeviceData(HidDevice& device, uint8_t reportId, std::span<const uint8_t> data) override;
     void hidDeviceDataError(HidDevice& device, int error) override;
     void hidDeviceUnplug(HidDevice& device) override;
     void hidDeviceCreateError(const DeviceInfo& info, const std::string& reason,

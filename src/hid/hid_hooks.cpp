@@ -6,7 +6,11 @@ HidHooks defaultHooks;
 HidHooks* current = nullptr;
 } // namespace
 
-HidHooks& hidHooks() { return current ? *current : defaultHooks; }
-void setHidHooks(HidHooks* hooks) { current = hooks; }
+HidHooks& hidHooks() {
+    return current ? *current : defaultHooks;
+}
+void setHidHooks(HidHooks* hooks) {
+    current = hooks;
+}
 
 } // namespace mervo::hid

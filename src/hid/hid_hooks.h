@@ -39,7 +39,7 @@ public:
     virtual void rebuildSwitchers() {}
     virtual HidDevice* shownDevice() { return nullptr; }
     virtual void forgetShownDevice() {}
-    virtual void fillGrid() {}    // hidTreeFill
+    virtual void fillGrid() {} // hidTreeFill
     virtual void repaintGrid() {}
     virtual void selectUnshiftedPage() {}
     virtual void saveButtonsInactive() {} // Save and Revert back to their inactive state

@@ -42,9 +42,8 @@ uint32_t extractBits(std::span<const uint8_t> data, uint32_t bitOffset, uint32_t
     return uint32_t(bitSize == 32 ? acc : acc & ((uint64_t(1) << bitSize) - 1));
 }
 
-std::vector<uint16_t> buttonUsagesOn(const TopCollection& tc, uint16_t usagePage,
-                                     uint8_t reportId, std::span<const uint8_t> data,
-                                     size_t maxUsages) {
+std::vector<uint16_t> buttonUsagesOn(const TopCollection& tc, uint16_t usagePage, uint8_t reportId,
+                                     std::span<const uint8_t> data, size_t maxUsages) {
     std::vector<uint16_t> on;
     for (const auto& c : tc.inputButtons) {
         if (c.reportId != reportId || c.bitSize > 32)
@@ -107,9 +106,8 @@ std::optional<int64_t> usageValue(const TopCollection& tc, uint16_t usagePage, u
     return fieldValue(*c, extractBits(data, offset, c->bitSize));
 }
 
-std::optional<int64_t> scaledUsageValue(const TopCollection& tc, uint16_t usagePage,
-                                        uint16_t usage, uint8_t reportId,
-                                        std::span<const uint8_t> data) {
+std::optional<int64_t> scaledUsageValue(const TopCollection& tc, uint16_t usagePage, uint16_t usage,
+                                        uint8_t reportId, std::span<const uint8_t> data) {
     uint32_t offset = 0;
     const Capability* c = findValue(tc, usagePage, usage, reportId, offset);
     if (!c)

@@ -497,8 +497,8 @@ std::optional<std::vector<uint8_t>> bytesFromHex(std::string_view hex) {
         return -1;
     };
     while (i < hex.size()) {
-        while (i < hex.size() && (std::isspace(static_cast<unsigned char>(hex[i])) ||
-                                  hex[i] == ',' || hex[i] == ':'))
+        while (i < hex.size() &&
+               (std::isspace(static_cast<unsigned char>(hex[i])) || hex[i] == ',' || hex[i] == ':'))
             ++i;
         if (i >= hex.size())
             break;

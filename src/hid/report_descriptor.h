@@ -44,9 +44,9 @@ struct Capability {
     bool isArray = false;
     bool isConstant = false;
     bool hasNull = false;
-    uint8_t bitSize = 0;       // bits per field
-    uint16_t reportCount = 0;  // fields covered by this capability
-    uint32_t bitOffset = 0;    // of the first field, from the first data byte (after the ID)
+    uint8_t bitSize = 0;      // bits per field
+    uint16_t reportCount = 0; // fields covered by this capability
+    uint32_t bitOffset = 0;   // of the first field, from the first data byte (after the ID)
     int64_t logicalMin = 0;
     int64_t logicalMax = 0;
     int64_t physicalMin = 0; // equal to the logical range when the descriptor gives none

@@ -122,7 +122,9 @@ struct HidrawController::Node {
 HidrawController::HidrawController(fs::path sysfsRoot, fs::path devRoot)
     : sysfsRoot_(std::move(sysfsRoot)), devRoot_(std::move(devRoot)) {}
 
-HidrawController::~HidrawController() { stop(); }
+HidrawController::~HidrawController() {
+    stop();
+}
 
 std::string HidrawController::openErrorText(const std::string& node, int error) {
     if (error == EACCES || error == EPERM)
@@ -166,7 +168,9 @@ void HidrawController::stop() {
     nodes_.clear();
 }
 
-void HidrawController::rescan() { scan(); }
+void HidrawController::rescan() {
+    scan();
+}
 
 void HidrawController::createErrorHandled(const DeviceInfo& info, bool retry) {
     std::lock_guard lock(scanMutex_);
@@ -343,9 +347,8 @@ void HidrawController::run() {
                 names.push_back(name);
             }
         }
-        const int timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    nextScan - Clock::now())
-                                    .count());
+        const int timeout = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(nextScan - Clock::now()).count());
         const int rc = ::poll(fds.data(), fds.size(), std::max(0, std::min(timeout, 1000)));
         if (!running_)
             break;

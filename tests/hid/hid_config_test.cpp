@@ -62,10 +62,10 @@ TEST(HidRegistry, WritesTheExactTextAndReadsItBack) {
     ASSERT_TRUE(f.config.hidSysConfigSave(false));
     const std::string text = f.read(f.config.paths.registryFile);
     EXPECT_TRUE(text.starts_with("J={}\r\nJ[0]=2\r\n\r\nJ[1]={}\r\nJ[1][1]=\"06A307620\"\r\n"
-                                   "J[1][2]=\"Saitek X52\"\r\nJ[1][3]=\"2\"\r\nJ[1][4]=\"1\"\r\n"
-                                   "J[1][5]=\"39\"\r\nJ[1][6]=\"10\"\r\nJ[1][7]=\"3\"\r\n"
-                                   "J[1][8]=\"NoSerNum\"\r\n\r\n    JSTK[\"06A307620\"]={}\r\n"
-                                   "  JSTKrp[\"06A307620\"]={}\r\n"));
+                                 "J[1][2]=\"Saitek X52\"\r\nJ[1][3]=\"2\"\r\nJ[1][4]=\"1\"\r\n"
+                                 "J[1][5]=\"39\"\r\nJ[1][6]=\"10\"\r\nJ[1][7]=\"3\"\r\n"
+                                 "J[1][8]=\"NoSerNum\"\r\n\r\n    JSTK[\"06A307620\"]={}\r\n"
+                                 "  JSTKrp[\"06A307620\"]={}\r\n"));
     EXPECT_NE(text.find("\r\n   JSTK2[\"044F04090\"]={}\r\n JSTK2rp[\"044F04090\"]={}\r\n"),
               std::string::npos);
     EXPECT_NE(text.find(" JSTK3rl[\"044F04090\"]={}\r\n\r\n"), std::string::npos);
@@ -115,7 +115,8 @@ TEST(HidRegistry, SerialRulesAndIndexBeyondHundred) {
     EXPECT_EQ(f.config.idOfSerial("00000000001D"), "");
     EXPECT_EQ(f.config.idOfSerial("SAME"), "BBBB00010");
     EXPECT_EQ(f.config.serialOf("CCCC00010"), "SAME");
-    EXPECT_TRUE(log.fileHas("hidSysConfigLoad - Device (CCCC00010) has duplicate serial number [SAME]"));
+    EXPECT_TRUE(
+        log.fileHas("hidSysConfigLoad - Device (CCCC00010) has duplicate serial number [SAME]"));
     EXPECT_EQ(f.config.serialOf("09F300010"), "");
     EXPECT_EQ(f.config.registryIndex("DDDD00010"), 0);
     EXPECT_TRUE(log.fileHas("beyond 100 refused"));
@@ -154,8 +155,9 @@ TEST(HidAssignments, FilesRoundTripToTheSameStore) {
     EXPECT_NE(text.find("-- ## TM Yoke ## (044F04090) ## {SER123} ############"),
               std::string::npos);
     for (const auto& c : cases) {
-        if (!c.written.empty())
+        if (!c.written.empty()) {
             EXPECT_NE(text.find(c.written + "\r\n"), std::string::npos) << c.written;
+        }
     }
     // Number order within a device, tables in their order for one number.
     EXPECT_LT(text.find("JSTK[\"06A307620\"][1]="), text.find("JSTKrl[\"06A307620\"][1]="));
@@ -179,16 +181,15 @@ TEST(HidAssignments, ReadingToleratesOddLines) {
     ConfigFixture f;
     f.addDevice("06A307620", "X52", 2, true, 39, 10, 3, "NoSerNum");
     f.config.hidDevConfigGet();
-    f.write(f.config.moduleFile,
-            "-- Test config-hid.lua @ 2401011200 (MERVO 2.0.0.1) --\r\n"
-            "JSTK [\"06A307620\"] [3] = nil\r\n"
-            "JSTK[\"06A307620\"][4]=\"\"\r\n"
-            "JSTKrp[\"FFFF00000\"][1]=\"Unknown_Device\"\r\n"
-            "JSTK9[\"06A307620\"][1]=\"Not_A_Table\"\r\n"
-            "JSTK[\"06A307620\"][999]=\"Out_Of_Range\"\r\n"
-            "garbage without brackets\r\n"
-            "\xff\xfe binary\r\n"
-            "JSTK2[\"06A307620\"][5]=\"Flaps_Up\"\r\n");
+    f.write(f.config.moduleFile, "-- Test config-hid.lua @ 2401011200 (MERVO 2.0.0.1) --\r\n"
+                                 "JSTK [\"06A307620\"] [3] = nil\r\n"
+                                 "JSTK[\"06A307620\"][4]=\"\"\r\n"
+                                 "JSTKrp[\"FFFF00000\"][1]=\"Unknown_Device\"\r\n"
+                                 "JSTK9[\"06A307620\"][1]=\"Not_A_Table\"\r\n"
+                                 "JSTK[\"06A307620\"][999]=\"Out_Of_Range\"\r\n"
+                                 "garbage without brackets\r\n"
+                                 "\xff\xfe binary\r\n"
+                                 "JSTK2[\"06A307620\"][5]=\"Flaps_Up\"\r\n");
     EXPECT_TRUE(f.config.hidConfigLoad());
     EXPECT_EQ(*f.config.current.find(0, 1, 3), "empty");
     EXPECT_EQ(*f.config.current.find(0, 1, 4), "empty");
@@ -215,10 +216,9 @@ TEST(HidAssignments, CheckWarnsAboutUnknownDevices) {
     ConfigFixture f;
     f.addDevice("06A307620", "X52", 2, true, 39, 10, 3, "NoSerNum");
     f.config.hidDevConfigGet();
-    f.write(f.config.moduleFile,
-            "-- ## X52 ## (06A307620) ## {NoSerNum} ############\r\n"
-            "-- ## Old Stick ## (046DC2150) ## {ABC} ############\r\n"
-            "JSTK[\"046DC2150\"][1]=\"Gear\"\r\n");
+    f.write(f.config.moduleFile, "-- ## X52 ## (06A307620) ## {NoSerNum} ############\r\n"
+                                 "-- ## Old Stick ## (046DC2150) ## {ABC} ############\r\n"
+                                 "JSTK[\"046DC2150\"][1]=\"Gear\"\r\n");
     dlg.answers.push_back(ButtonOk);
     EXPECT_TRUE(f.config.hidConfigLoad());
     ASSERT_EQ(dlg.asked.size(), 1u);

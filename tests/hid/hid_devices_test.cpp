@@ -25,16 +25,16 @@ DeviceDescription stick(uint16_t vid, uint16_t pid, const std::string& name,
     d.productId = pid;
     d.name = name;
     d.serial = serial;
-    d.descriptor = {0x05, 0x01, 0x09, usage, 0xA1, 0x01, 0x09, 0x30, 0x15, 0x00, 0x26, 0xFF,
-                    0x00, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02};
+    d.descriptor = {0x05, 0x01, 0x09, usage, 0xA1, 0x01, 0x09, 0x30, 0x15, 0x00,
+                    0x26, 0xFF, 0x00, 0x75,  0x08, 0x95, 0x01, 0x81, 0x02};
     if (buttons > 0)
         d.descriptor.insert(d.descriptor.end(),
-                            {0x05, 0x09, 0x19, 0x01, 0x29, uint8_t(buttons), 0x15, 0x00, 0x25,
-                             0x01, 0x75, 0x01, 0x95, uint8_t(buttons), 0x81, 0x02, 0x05, 0x01});
+                            {0x05, 0x09, 0x19, 0x01, 0x29, uint8_t(buttons), 0x15, 0x00, 0x25, 0x01,
+                             0x75, 0x01, 0x95, uint8_t(buttons), 0x81, 0x02, 0x05, 0x01});
     if (hat)
         d.descriptor.insert(d.descriptor.end(),
-                            {0x09, 0x39, 0x15, 0x00, 0x25, 0x07, 0x35, 0x00, 0x46, 0x3B, 0x01,
-                             0x75, 0x08, 0x95, 0x01, 0x81, 0x42});
+                            {0x09, 0x39, 0x15, 0x00, 0x25, 0x07, 0x35, 0x00, 0x46, 0x3B, 0x01, 0x75,
+                             0x08, 0x95, 0x01, 0x81, 0x42});
     d.descriptor.push_back(0xC0);
     return d;
 }
@@ -146,11 +146,11 @@ TEST(HidDiscovery, InstanceDigitsFollowOrderAndKnownSerials) {
 TEST(HidDiscovery, DevicesThatAreNotListed) {
     test::LogCapture log;
     DevicesFixture f;
-    f.controller.plug(stick(0x1234, 0x0001, "Mouse", "", 0x02));          // a mouse
-    f.controller.plug(stick(0x1234, 0x0002, "Axes only", "", 0x04, 0));   // no buttons or hats
-    f.controller.plug(stick(0x06A3, 0x0BD4, "Trim wheel"));              // excluded model
-    f.controller.plug(stick(0x06A3, 0x0762, "X52 Pro", "", 0x02));        // X52 whatever usage
-    f.controller.plug(stick(0xFEED, 0xFACE, ""));                         // vJoy, no name
+    f.controller.plug(stick(0x1234, 0x0001, "Mouse", "", 0x02));        // a mouse
+    f.controller.plug(stick(0x1234, 0x0002, "Axes only", "", 0x04, 0)); // no buttons or hats
+    f.controller.plug(stick(0x06A3, 0x0BD4, "Trim wheel"));             // excluded model
+    f.controller.plug(stick(0x06A3, 0x0762, "X52 Pro", "", 0x02));      // X52 whatever usage
+    f.controller.plug(stick(0xFEED, 0xFACE, ""));                       // vJoy, no name
     f.controller.plug(stick(0x1234, 0x0003, "Hat only", "", 0x05, 0, true));
     f.controller.pump();
     EXPECT_EQ(f.ids(), (std::vector<std::string>{"06A307620", "FEEDFACE0", "123400030"}));

@@ -31,8 +31,9 @@ public:
         const fs::path dev = root_ / "sys" / "class" / "hidraw" / name / "device";
         fs::create_directories(dev);
         char uevent[256];
-        std::snprintf(uevent, sizeof uevent, "DRIVER=hid-generic\nHID_ID=0003:%08X:%08X\n"
-                                             "HID_NAME=%s\nHID_UNIQ=%s\n",
+        std::snprintf(uevent, sizeof uevent,
+                      "DRIVER=hid-generic\nHID_ID=0003:%08X:%08X\n"
+                      "HID_NAME=%s\nHID_UNIQ=%s\n",
                       d.vendorId, d.productId, d.name.c_str(), serial.c_str());
         std::ofstream(dev / "uevent") << uevent;
         std::ofstream(dev / "report_descriptor", std::ios::binary)
