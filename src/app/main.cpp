@@ -7,6 +7,7 @@
 #include "app/ui/splash_window.h"
 #include "app/ui/viewer_window.h"
 #include "app/version.h"
+#include "console/console_link.h"
 #include "console/ui/console_window.h"
 #include "editor/ui/editor_window.h"
 #include "log/event_log.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
         _log("All Forms opened successfully", 0, 1);
         _log("Opening Console form", 0, 1);
         w.console = new ConsoleWindow();
+        connectConsoleToLink();
         _log("All forms created successfully ...", 0, 1);
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("Error Opening Forms ") + e.what());

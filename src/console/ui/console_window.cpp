@@ -3,6 +3,7 @@
 #include "app/global_state.h"
 #include "app/ui/app_windows.h"
 #include "app/ui/main_window.h"
+#include "app/version.h"
 #include "console/console_hooks.h"
 #include "console/console_layout.h"
 #include "console/console_watches.h"
@@ -245,6 +246,8 @@ void ConsoleWindow::buildUi() {
 
     loggingListener_ = loggingControls().addListener([this] { syncLoggingControls(); });
     qApp->installEventFilter(this);
+    if (!consoleHooks().yieldOnce)
+        consoleHooks().yieldOnce = [] { QCoreApplication::processEvents(); };
 }
 
 QWidget* ConsoleWindow::buildBottomPanel() {
@@ -438,6 +441,27 @@ bool ConsoleWindow::openTail(const std::filesystem::path& file) {
     return ok;
 }
 
+void ConsoleWindow::mainTick(bool connected, const std::filesystem::path& logFile,
+                             const std::string& fsuipcVersion) {
+    if (!connected) {
+        closeTail();
+        timer_->stop();
+        return;
+    }
+    std::error_code ec;
+    if (!isTailOpen() && std::filesystem::exists(logFile, ec) && openTail(logFile)) {
+        if (eventLog().settings().level < 2)
+            clearView();
+        _log(" ------------ NEW LOGGING SESSION - MERVO " + programVersion().longText() +
+                 " --------------",
+             1, 0);
+        _log("FSUIPC Version " + fsuipcVersion, 1, 0);
+        scrollToEnd();
+    }
+    if (wantedOpen_ && !isVisible())
+        selectToggle();
+}
+
 bool ConsoleWindow::isTailOpen() const {
     return const_cast<ConsoleFeed&>(feed_).tailOpen();
 }
@@ -469,8 +493,9 @@ void ConsoleWindow::timerTick() {
     if (feed_.tailOpen())
         readTail(true);
     scrollToEnd();
-    if (auto& ready = consoleHooks().lvarListReady; ready && ready())
-        if (auto& load = consoleHooks().loadLvarList)
+    // The flag is read only when someone is there to load the list.
+    if (auto& load = consoleHooks().loadLvarList)
+        if (auto& ready = consoleHooks().lvarListReady; ready && ready())
             load();
     refreshWatches();
 }

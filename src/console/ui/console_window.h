@@ -38,7 +38,12 @@ public:
     void appendLine(std::string_view line) override;
     void appendErrorLine(std::string_view line) override;
 
-    // OpenTail, for the main tick: false when the log file does not exist yet.
+    // The main tick's Console steps. Connected: open the tail once the log file exists
+    // (clearing the view below level 2 and logging the new session), and bring up a Console
+    // that is wanted open. Not connected: close the tail and stop the timer.
+    void mainTick(bool connected, const std::filesystem::path& logFile,
+                  const std::string& fsuipcVersion);
+    // OpenTail: false when the log file does not exist yet.
     bool openTail(const std::filesystem::path& file);
     bool isTailOpen() const;
     void closeTail();

@@ -1,0 +1,9 @@
+// Puts the Console's hooks on the link: framework commands, restarts, the connected flag and
+// the mailbox flag that announces the LVar list.
+#pragma once
+
+namespace mervo {
+
+void connectConsoleToLink();
+
+} // namespace mervo
