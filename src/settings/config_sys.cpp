@@ -17,6 +17,8 @@ SystemSettingsView* g_view = nullptr;
 // would write the settings not yet read back over the file.
 bool g_loading = false;
 std::filesystem::path g_loadedFile;
+// Whether the controls were last set for the mode being on.
+bool g_faultApplied = false;
 
 void eraseAll(std::string& s, char c) {
     std::erase(s, c);
@@ -190,11 +192,19 @@ void SetFaultDiagnosisMode(bool on) {
         }
     };
     guard("", [&] { view.setFaultButtonCaption(on ? kFaultOnCaption : kFaultOffCaption); });
-    guard("cbDeveloper - Error ", [&] {
-        view.setLoggingChecks(on, on);
-        view.setDeveloperChecked(on);
-    });
-    guard("cbbDebugLevel - Error ", [&] { view.setLevelListIndex(on ? 3 : 1); });
+    // Leaving the mode resets the logging controls; a mode that was and stays off leaves the
+    // user's own developer and logging choices alone (every load and activation applies it).
+    const bool touchControls = on || g_faultApplied;
+    g_faultApplied = on;
+    if (touchControls) {
+        guard("cbDeveloper - Error ", [&] {
+            view.setLoggingChecks(on, on);
+            view.setDeveloperChecked(on);
+        });
+        guard("cbbDebugLevel - Error ", [&] { view.setLevelListIndex(on ? 3 : 1); });
+    } else {
+        steps += 2;
+    }
     guard("LogOptionProtect error ", [&] {
         IniStore* fsuipc = globalState().fsuipcIni.get();
         if (!fsuipc)

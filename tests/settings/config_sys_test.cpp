@@ -49,6 +49,8 @@ protected:
         fs::copy(kTemplates, dir.path() / "mervo/data/templates/configs");
         globalState().initialise(dir.path());
         systemSettings() = {};
+        setSystemSettingsView(nullptr);
+        SetFaultDiagnosisMode(false); // the mode starts off
         setSystemSettingsView(&view);
         clearFatalExitRequest();
     }
@@ -98,8 +100,7 @@ TEST_F(ConfigSysTest, SaveWritesTheElevenLinesAndLoadReadsThemBack) {
     EXPECT_EQ(r.debugLevel, 3);
     EXPECT_EQ(r.pathUser, main);
     EXPECT_EQ(view.calls, (std::vector<std::string>{"GLOBAL=0", "SAITEK=1", "BARO=0", "VAS=1",
-                                                    "RUNAWAY=0", std::string(kFaultOffCaption),
-                                                    "LOG=00", "DEV=0", "LEVEL=1"}));
+                                                    "RUNAWAY=0", std::string(kFaultOffCaption)}));
     EXPECT_TRUE(log.fileHas("ConfigSysLoad() [VAS=1]"));
     EXPECT_TRUE(log.fileHas("ConfigSysLoad() [DEFACFT=PMDG 737 Caf?]"));
     EXPECT_EQ(log.file.back(), "[MAIN]  ConfigSysLoad() completed");
@@ -188,7 +189,9 @@ TEST_F(ConfigSysTest, FaultModeFromTheFileUnprotectsFsuipcLoggingOnce) {
     ToggleFaultDiagnosisMode();
     EXPECT_FALSE(systemSettings().fault);
     EXPECT_FALSE(log.consoleHas("LogOptionProtect"));
-    EXPECT_EQ(view.calls.back(), "CONSOLE=0");
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{std::string(kFaultOffCaption), "LOG=00", "DEV=0", "LEVEL=1",
+                                        "levelChanged", "CONSOLE=0"}));
     EXPECT_EQ(text::readTextLines(file()).value()[9], "CFG[\"FAULT\"]=0");
 }
 

@@ -554,6 +554,7 @@ void MainWindow::firstActivation() {
     applyLoggingSettings(false, true);
     pollingLabel_->setVisible(eventLog().settings().level == 4 && eventLog().settings().guiEvents);
     applyDeveloperControls();
+    SetFaultDiagnosisMode(systemSettings().fault);
 }
 
 void MainWindow::applyLoggingSettings(bool guiDefault, bool luaDefault) {
