@@ -39,8 +39,13 @@ public:
         argv.push_back(nullptr);
         if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             pid_ = 0;
-        const fs::path socket = ipcEndpointSocket("UIPCMAIN"); // under $MERVO_FSUIPC_ENDPOINT
-        for (int i = 0; i < 200 && pid_ && !fs::exists(socket); ++i)
+        // Ready once its start-up is through (the socket alone may not be listening yet).
+        const fs::path log = folder / "fsuipc6.log";
+        auto ready = [&] {
+            return text::readFileBytes(log).value_or("").find("Starting everything now") !=
+                   std::string::npos;
+        };
+        for (int i = 0; i < 250 && pid_ && !ready(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ~Standin() { stop(); }
