@@ -5,6 +5,7 @@
 #include "log/event_log.h"
 #include "util/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -14,7 +15,8 @@ namespace {
 Clock* g_clock = nullptr;
 std::function<void()> g_onConnected;
 
-// The low byte of each character, zero-padded to the width; longer texts are cut.
+// The low byte of each character (Windows-1252), zero-padded to the width; longer texts are
+// cut.
 template <size_t N> std::array<char, N> fixedText(std::string_view utf8, size_t maxChars = N) {
     std::array<char, N> buf{};
     std::string bytes = text::utf8ToCp1252(utf8);
@@ -24,7 +26,7 @@ template <size_t N> std::array<char, N> fixedText(std::string_view utf8, size_t 
 
 std::string textUpToZero(const char* bytes, size_t width) {
     size_t n = strnlen(bytes, width);
-    return text::cp1252ToUtf8(std::string_view(bytes, n));
+    return text::decode8bit(std::string_view(bytes, n));
 }
 
 StringList& queue() {

@@ -308,6 +308,9 @@ TEST_F(SimLinkTest, ScreenMessageReloadAndSimFolder) {
     fsuipc.space.setText(linkoff::SimFolder, 256, "C:\\Prepar3D v5\\");
     EXPECT_EQ(ReadSimFolder(), "C:\\Prepar3D v5\\");
     EXPECT_EQ(linkState().simFolder, "C:\\Prepar3D v5\\");
+    // 8-bit texts: a Windows-1252 byte and a UTF-8 sequence both come out as UTF-8.
+    fsuipc.space.setText(linkoff::SimFolder, 256, "D:\\Sim\xE9\\Caf\xC3\xA9");
+    EXPECT_EQ(ReadSimFolder(), "D:\\Sim\xC3\xA9\\Caf\xC3\xA9");
     fsuipc.space.setValue(linkoff::MailboxFlag, 1, 2);
     EXPECT_EQ(ReadMailboxFlag(), 2);
     LinkDisconnect();
