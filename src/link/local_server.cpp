@@ -153,12 +153,14 @@ void LocalServerLoop::run() {
             std::erase_if(clients_, [](const Client& c) { return c.fd < 0; });
         }
 
+        // By index and on a copy: the work may add timers.
         const uint64_t after = nowMs();
-        for (Timer& t : timers_) {
-            if (t.due <= after && !stop_.load()) {
-                t.work();
-                t.due = nowMs() + t.intervalMs;
-            }
+        for (size_t i = 0; i < timers_.size() && !stop_.load(); ++i) {
+            if (timers_[i].due > after)
+                continue;
+            auto work = timers_[i].work;
+            work();
+            timers_[i].due = nowMs() + timers_[i].intervalMs;
         }
     }
     char drain[64];

@@ -35,6 +35,7 @@ public:
                 std::string* error);
     // Stops listening there (and removes the socket file).
     void unlisten(const std::filesystem::path& path);
+    // Also safe from a handler or from a timer's work.
     void addTimer(uint32_t intervalMs, std::function<void()> work);
 
     // Serves until stop(); returns at once when stop() came first.

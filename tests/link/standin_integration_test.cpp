@@ -150,8 +150,12 @@ TEST_F(StandinTest, StartsTheFrameworkAndRunsTheAssignedActions) {
 
 TEST_F(StandinTest, FailuresBecomeErrorLines) {
     write(dir / "mervo/libs/lib-broken.lua", "function Broken (\r\n");
+    write(dir / "mervo-cfg/system/config-vri.lua", "VRI[\"ENABLED\"]=1\r\nVRI[\"TYPE\"]=2\r\n");
+    write(dir / "mervo-cfg/aircrafts/Test Plane/config-mcp2.lua",
+          "EFIS1 = {\r\n    [\"FPV\"] = Autopilot_Master,\r\n    [\"MTRS\"] M: x: y,\r\n}\r\n");
     ASSERT_TRUE(startAndOpen());
     EXPECT_TRUE(standin.waitForLog("[e]ERROR: mervo/libs/lib-broken.lua:2:"));
+    EXPECT_TRUE(standin.waitForLog("[e]ERROR: mervo-cfg/aircrafts/Test Plane/config-mcp2.lua:3:"));
     mailbox("PR:06A307620:2");
     EXPECT_TRUE(standin.waitForLog("[e]ERROR: function No_Such_Function does not exist~"));
     // The sandbox has no io and no os.

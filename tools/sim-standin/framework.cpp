@@ -422,6 +422,19 @@ void Framework::loadConfiguration() {
     runFile(cfg / module_ / "config-user.lua", false);
     loadHidSet("default", cfg / DefaultModule / "config-hid.lua");
     loadHidSet("module", cfg / module_ / "config-hid.lua");
+
+    // The VRInsight settings pick the panel file of the module.
+    lua_newtable(L_);
+    lua_setglobal(L_, "VRI");
+    runFile(main / "mervo-cfg" / "system" / "config-vri.lua", false);
+    lua_getglobal(L_, "VRI");
+    lua_getfield(L_, -1, "TYPE");
+    const lua_Integer panelType = lua_isinteger(L_, -1) ? lua_tointeger(L_, -1) : 0;
+    lua_pop(L_, 2);
+    static const char* mcpFiles[] = {"", "config-mcp.lua", "config-mcp2.lua", "config-mcp2a.lua"};
+    if (panelType >= 1 && panelType <= 3)
+        runFile(cfg / module_ / mcpFiles[panelType], false);
+    runFile(cfg / module_ / "config-CDU2.lua", false);
     log("[S] Aircraft module: " + module_);
 }
 

@@ -13,6 +13,19 @@ namespace standin {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::vector<std::function<void(Standin&)>>& startHooks() {
+    static std::vector<std::function<void(Standin&)>> hooks;
+    return hooks;
+}
+
+} // namespace
+
+void registerStartHook(std::function<void(Standin&)> hook) {
+    startHooks().push_back(std::move(hook));
+}
+
 std::string fsuipcLogName(uint32_t fsuipcVersion) {
     return fsuipcVersion >= mervo::ipcwire::MinFsuipcVersion ? "fsuipc6.log" : "fsuipc4.log";
 }
@@ -80,6 +93,8 @@ bool Standin::start(std::string* error) {
         luaControl("Lua mervo");
     // Only a restart fails, never the first start.
     failNextStart_ = options_.restartFails;
+    for (auto& hook : startHooks())
+        hook(*this);
     return true;
 }
 

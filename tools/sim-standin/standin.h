@@ -93,6 +93,16 @@ private:
     friend class Framework;
 };
 
+// Work a subsystem wants done when a stand-in has started serving (on its loop thread, like
+// the control commands), registered from its own file:
+//   static StartHookRegistrar hook([](Standin& s) { s.loop().addTimer(...); });
+void registerStartHook(std::function<void(Standin&)> hook);
+struct StartHookRegistrar {
+    explicit StartHookRegistrar(std::function<void(Standin&)> hook) {
+        registerStartHook(std::move(hook));
+    }
+};
+
 // Log-file name for the FSUIPC version played: "fsuipc6.log", or "fsuipc4.log" below 6.
 std::string fsuipcLogName(uint32_t fsuipcVersion);
 
