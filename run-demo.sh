@@ -22,6 +22,11 @@ if [ -x "$ROOT/build/sim-standin" ]; then
   "$ROOT/build/sim-standin" --sim-root "$DEMO/Prepar3D v5" --folder "$MODULES" > "$DEMO/standin.out" 2>&1 &
   STANDIN_PID=$!
   sleep 1
+  # The demo's joysticks and panels: virtual HID devices that MERVO opens through the stand-in.
+  export MERVO_HID=standin
+  for dev in "$DEMO"/hid-devices/*.json; do
+    "$ROOT/build/sim-standin" hid plug "$dev" || true
+  done
 fi
 cleanup() { [ -n "$STANDIN_PID" ] && kill "$STANDIN_PID" 2>/dev/null || true; }
 trap cleanup EXIT

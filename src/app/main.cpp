@@ -10,6 +10,8 @@
 #include "console/console_link.h"
 #include "console/ui/console_window.h"
 #include "editor/ui/editor_window.h"
+#include "hid/hid_runtime.h"
+#include "hid/ui/hid_event_pump.h"
 #include "log/event_log.h"
 #include "log/log_writer.h"
 #include "modules/ui/input_dialog.h"
@@ -206,6 +208,8 @@ int main(int argc, char** argv) {
     if (w.main) {
         w.main->show();
         openLuaParameters(options.params);
+        // The devices present arrive as events on the GUI thread, then one device change.
+        hid::startProgramHid(w.main);
     }
     if (!options.screenshotFile.isEmpty() && w.main) {
         QTimer::singleShot(options.screenshotDelay, w.main, [&] {
@@ -218,6 +222,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(options.quitAfter, &app, &QApplication::quit);
 
     int rc = app.exec();
+    hid::stopHid();
     delete w.console;
     w.console = nullptr;
     delete w.editor;

@@ -1,8 +1,15 @@
 #include "hid/hid_hooks.h"
 
+#include "app/global_state.h"
+#include "settings/gui_settings.h"
+
 namespace mervo::hid {
 namespace {
-HidHooks defaultHooks;
+// Until the GUI installs its hooks, the Dynamic HID setting still comes from the settings.
+struct DefaultHooks final : HidHooks {
+    bool dynamicHid() override { return globalState().guiIni ? guiSettings().dynamicHid() : true; }
+};
+DefaultHooks defaultHooks;
 HidHooks* current = nullptr;
 } // namespace
 

@@ -18,7 +18,9 @@ void insertBits(std::span<uint8_t> data, uint32_t bitOffset, uint32_t bitSize, u
 }
 
 namespace {
-bool isHatUsage(uint16_t u) { return u == 0x39 || u == 0x24 || u == 0x26; }
+bool isHatUsage(uint16_t u) {
+    return u == 0x39 || u == 0x24 || u == 0x26;
+}
 } // namespace
 
 InputReportBuilder::InputReportBuilder(const ReportDescriptor& d, int collection)
@@ -57,8 +59,7 @@ std::optional<uint8_t> InputReportBuilder::setValue(uint16_t usagePage, uint16_t
         if (!raw)
             value = std::clamp(value, c.logicalMin, c.logicalMax);
         const uint32_t field = c.isRange ? uint32_t(usage - c.usageMin) : 0;
-        insertBits(data_[c.reportId], c.bitOffset + field * c.bitSize, c.bitSize,
-                   uint32_t(value));
+        insertBits(data_[c.reportId], c.bitOffset + field * c.bitSize, c.bitSize, uint32_t(value));
         return c.reportId;
     }
     return std::nullopt;

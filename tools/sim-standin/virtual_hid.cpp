@@ -107,7 +107,8 @@ int VirtualHid::plug(const DeviceDescription& desc, std::string* error) {
         std::ofstream u(sys / "uevent");
         char line[64];
         std::snprintf(line, sizeof line, "HID_ID=0003:%08X:%08X\n", desc.vendorId, desc.productId);
-        u << "DRIVER=hid-generic\n" << line << "HID_NAME=" << desc.name << "\n"
+        u << "DRIVER=hid-generic\n"
+          << line << "HID_NAME=" << desc.name << "\n"
           << "HID_UNIQ=" << desc.serial << "\n";
         std::ofstream r(sys / "report_descriptor", std::ios::binary);
         r.write(reinterpret_cast<const char*>(desc.descriptor.data()),
@@ -365,7 +366,10 @@ int hidCommand(Standin& s, const ControlArgs& a, std::ostream& out) {
             file = s.options().folder / file;
         auto d = loadDeviceDescription(file, &error);
         if (!d) {
-            out << "hid plug: " << error << "\n";
+            out << "hid plug: " << error;
+            if (fs::path(a[1]).is_relative())
+                out << " (a relative FILE is taken from the stand-in's folder; give a full path)";
+            out << "\n";
             return 1;
         }
         const int node = hid.plug(*d, &error);

@@ -1,0 +1,34 @@
+#include "hid/ui/hid_event_pump.h"
+
+#include "app/global_state.h"
+#include "hid/hid_controller.h"
+#include "hid/hid_runtime.h"
+#include "log/event_log.h"
+
+namespace mervo::hid {
+
+HidEventPump::HidEventPump(HidController* controller, QObject* parent, int intervalMs)
+    : QObject(parent), controller_(controller) {
+    connect(&timer_, &QTimer::timeout, this, &HidEventPump::tick);
+    timer_.start(intervalMs);
+}
+
+void HidEventPump::tick() {
+    if (!controller_)
+        return;
+    try {
+        controller_->pump();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("HID event - ") + e.what());
+    }
+}
+
+HidEventPump* startProgramHid(QObject* parent) {
+    configureHidPaths(globalState().folders);
+    HidController* controller = startHid(createHidController());
+    if (!controller)
+        return nullptr;
+    return new HidEventPump(controller, parent);
+}
+
+} // namespace mervo::hid
