@@ -98,6 +98,12 @@ bool LinkPoll(uint32_t& result) {
         return false;
     }
     if (s.connected) {
+        // A failed version query closes the IPC link; open it again instead of staying
+        // "connected" with every read failing until FSUIPC goes away.
+        if (!fpcUser().isOpen() && !IpcOpen(0, result) && result != ipcres::AlreadyOpen) {
+            s.connected = false;
+            return false;
+        }
         ReadAircraftPath();
         return true;
     }

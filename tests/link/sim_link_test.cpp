@@ -154,6 +154,15 @@ TEST_F(SimLinkTest, FailedQueryClosesTheIpcLinkButStaysConnected) {
     EXPECT_TRUE(linkState().connected);
     EXPECT_FALSE(fpcUser().isOpen());
     EXPECT_EQ(linkState().fsuipcVersionText, "0.0.0");
+
+    // The next poll opens the IPC link again; while that fails the link counts as down.
+    EXPECT_FALSE(LinkPoll(r));
+    EXPECT_FALSE(linkState().connected);
+    fsuipc.failSends = false;
+    EXPECT_TRUE(LinkPoll(r));
+    EXPECT_TRUE(fpcUser().isOpen());
+    EXPECT_TRUE(QueryVersions(r));
+    EXPECT_EQ(linkState().fsuipcVersionText, "6.0.9");
 }
 
 TEST_F(SimLinkTest, CommandsGoOneAtATimeWithTheSpacing) {
