@@ -11,6 +11,7 @@
 #include "app/ui/viewer_window.h"
 #include "app/version.h"
 #include "app/window_rules.h"
+#include "console/console_hooks.h"
 #include "console/ui/console_window.h"
 #include "editor/ui/editor_window.h"
 #include "link/sim_link.h"
@@ -131,12 +132,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     timerSlider_->setInterval(200);
     timerHunter_->start();
     timerSaitek_->start();
+    wireConsoleHooks();
 
     (new QtSystemSettingsView(this))->connectControls();
     aLoadConfigs();
 }
 
 MainWindow::~MainWindow() {
+    ConsoleHooks& h = consoleHooks();
+    h.moduleLoaded = nullptr;
+    h.tracerActive = nullptr;
+    h.toggleTracer = nullptr;
+    h.openEditor = nullptr;
     try {
         for (QTimer* t : {timerSaitek_, timerSlider_, timerHunter_, timerMain_})
             if (t)
@@ -632,6 +639,9 @@ void MainWindow::aStartupActions() {
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("aStartupActionsExecute - Error loading ") + e.what());
     }
+    // 12.
+    if (auto* console = appWindows().console; console && console->isPaused())
+        console->resume();
     // 13.
     linkbridge::queueCommand("RS:");
     yieldOnce();
@@ -661,10 +671,30 @@ void MainWindow::mainTick() {
     } rearm{timerMain_, &shutdownDone_};
     try {
         bool connected = linkbridge::poll();
+        ConsoleWindow* console = appWindows().console;
         if (connected) {
             reloadLabel_->setEnabled(true);
             btnSync_->apply(LookOp::Enable);
+            std::error_code ec;
+            const auto& fsuipcLog = globalState().folders.fsuipcLogFile;
+            if (console && !console->isTailOpen() && std::filesystem::exists(fsuipcLog, ec)) {
+                console->openTail(fsuipcLog);
+                if (eventLog().settings().level < 2)
+                    console->clearView();
+                _log(" ------------ NEW LOGGING SESSION - MERVO " + programVersion().longText() +
+                         " --------------",
+                     1, 0);
+                _log("FSUIPC Version " + linkbridge::fsuipcVersionText(), 1, 0);
+                console->scrollToEnd();
+                console->startTimer();
+            }
+            if (console && console->isWantedOpen() && !console->isVisible())
+                console->show();
         } else {
+            if (console) {
+                console->closeTail();
+                console->stopTimer();
+            }
             linkbridge::clearAircraftPath();
             btnSync_->apply(LookOp::Inactive);
             btnSync_->apply(LookOp::Disable);
@@ -708,6 +738,21 @@ void MainWindow::tracerTick() {
     }
 }
 
+void MainWindow::wireConsoleHooks() {
+    ConsoleHooks& h = consoleHooks();
+    h.sendCommand = [](const std::string& cmd) { linkbridge::sendCommand(cmd); };
+    h.yieldOnce = [] { QCoreApplication::processEvents(); };
+    h.restartFramework = [] { linkbridge::restartFramework(); };
+    h.connected = [] { return linkbridge::connected(); };
+    h.moduleLoaded = [this] { return moduleLoaded_; };
+    h.tracerActive = [this] { return tracerActive_; };
+    h.toggleTracer = [this] {
+        if (checkBox("cbDeveloper")->isChecked())
+            toggleTracer();
+    };
+    h.openEditor = [this] { openEditor(); };
+}
+
 void MainWindow::saitekTick() {
     linkbridge::pumpCommands();
 }
@@ -715,6 +760,8 @@ void MainWindow::saitekTick() {
 void MainWindow::restart(bool fromHotKey) {
     if (fromHotKey)
         _log("[MERVO] Ctrl+Alt+R Restart Hotkey initiated", 0, 1);
+    if (auto* console = appWindows().console; console && console->isPaused())
+        console->resume();
     linkbridge::queueCommand("RS:");
     yieldOnce();
     linkbridge::restartFramework();

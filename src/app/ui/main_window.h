@@ -97,6 +97,7 @@ private:
     QWidget* buildAboutPage();
     QWidget* buildPlaceholderPage(const QString& title, const QString& text);
     void connectSettings();
+    void wireConsoleHooks();
     void applyLoggingSettings(bool guiDefault, bool luaDefault);
     void applyDeveloperControls();
     void setActivationHotKey(const QKeySequence& key);
