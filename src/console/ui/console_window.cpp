@@ -94,52 +94,56 @@ public:
     void setEdit(QPlainTextEdit* edit) { edit_ = edit; }
 
     void appendLine(std::string_view line) override { pending_.append(qs(line)); }
-    size_t lineCount() const override { return docLines_ + static_cast<size_t>(pending_.size()); }
+    size_t lineCount() const override {
+        return docLines_ - docDrop_ + static_cast<size_t>(pending_.size());
+    }
+    // Lines leave the document at the next flush, together with the new ones arriving.
     void removeFirstLines(size_t n) override {
-        size_t fromDoc = std::min(n, docLines_);
-        if (fromDoc > 0) {
-            QTextCursor c(edit_->document());
-            c.movePosition(QTextCursor::Start);
-            if (fromDoc >= docLines_) {
-                c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            } else {
-                c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
-                               static_cast<int>(fromDoc));
-            }
-            c.removeSelectedText();
-            docLines_ -= fromDoc;
-        }
-        size_t rest = n - fromDoc;
+        size_t fromDoc = std::min(n, docLines_ - docDrop_);
+        docDrop_ += fromDoc;
+        size_t rest = std::min<size_t>(n - fromDoc, static_cast<size_t>(pending_.size()));
         if (rest > 0)
-            pending_.erase(pending_.begin(),
-                           pending_.begin() +
-                               static_cast<qsizetype>(std::min<size_t>(rest, pending_.size())));
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<qsizetype>(rest));
     }
     void bringUpForError() override {
         if (onError)
             onError();
     }
 
-    // Puts the gathered lines into the document; true when there were any.
+    // Brings the document up to date in one edit; true when anything changed.
     bool flush() {
-        if (pending_.isEmpty())
+        if (pending_.isEmpty() && docDrop_ == 0)
             return false;
         QTextCursor c(edit_->document());
-        c.movePosition(QTextCursor::End);
         c.beginEditBlock();
-        QString text = pending_.join(QLatin1Char('\n'));
-        if (docLines_ > 0)
-            text.prepend(QLatin1Char('\n'));
-        c.insertText(text);
+        if (docDrop_ > 0) {
+            c.movePosition(QTextCursor::Start);
+            if (docDrop_ >= docLines_)
+                c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            else
+                c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
+                               static_cast<int>(docDrop_));
+            c.removeSelectedText();
+            docLines_ -= docDrop_;
+            docDrop_ = 0;
+        }
+        if (!pending_.isEmpty()) {
+            c.movePosition(QTextCursor::End);
+            QString text = pending_.join(QLatin1Char('\n'));
+            if (docLines_ > 0)
+                text.prepend(QLatin1Char('\n'));
+            c.insertText(text);
+            docLines_ += static_cast<size_t>(pending_.size());
+            pending_.clear();
+        }
         c.endEditBlock();
-        docLines_ += static_cast<size_t>(pending_.size());
-        pending_.clear();
         return true;
     }
     void clear() {
         pending_.clear();
         edit_->clear();
         docLines_ = 0;
+        docDrop_ = 0;
     }
 
     std::function<void()> onError;
@@ -148,6 +152,7 @@ private:
     QPlainTextEdit* edit_ = nullptr;
     QStringList pending_;
     size_t docLines_ = 0;
+    size_t docDrop_ = 0; // first lines of the document to remove at the next flush
 };
 
 ConsoleWindow::ConsoleWindow(QWidget* parent)
@@ -222,6 +227,10 @@ void ConsoleWindow::buildUi() {
     strip_ = new QWidget(client_);
     strip_->setObjectName(QStringLiteral("pnQuick"));
     strip_->setAutoFillBackground(true);
+    QPalette stripPal = strip_->palette();
+    stripPal.setColor(QPalette::Window, QColor(55, 55, 55));
+    stripPal.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    strip_->setPalette(stripPal);
     auto* stripLayout = new QHBoxLayout(strip_);
     stripLayout->setContentsMargins(2, 0, 2, 0);
     stripLayout->setSpacing(6);
