@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace standin {
 
@@ -77,6 +78,12 @@ bool Standin::start(std::string* error) {
             error))
         return false;
 
+    {
+        const std::time_t t = std::time(nullptr);
+        char when[64];
+        std::strftime(when, sizeof when, "%d/%m/%Y %H:%M:%S", std::localtime(&t));
+        log_.line(std::string("System time = ") + when);
+    }
     std::string simFolder = options_.simRoot.string();
     if (!simFolder.empty() && simFolder.back() != fs::path::preferred_separator)
         simFolder += fs::path::preferred_separator;
