@@ -6,11 +6,16 @@
 namespace mervo {
 
 void connectConsoleToLink() {
+    // Hooks the main window has set already stay as they are.
     ConsoleHooks& h = consoleHooks();
-    h.sendCommand = [](const std::string& text) { SendCommand(text); };
-    h.restartFramework = [] { RestartFramework(); };
-    h.connected = [] { return linkState().connected; };
-    h.lvarListReady = [] { return linkState().connected && ReadMailboxFlag() == 2; };
+    if (!h.sendCommand)
+        h.sendCommand = [](const std::string& text) { SendCommand(text); };
+    if (!h.restartFramework)
+        h.restartFramework = [] { RestartFramework(); };
+    if (!h.connected)
+        h.connected = [] { return linkState().connected; };
+    if (!h.lvarListReady)
+        h.lvarListReady = [] { return linkState().connected && ReadMailboxFlag() == 2; };
 }
 
 } // namespace mervo
