@@ -240,6 +240,9 @@ void ConsoleWindow::buildUi() {
         new ClickLabel(QString(), strip_, [this] { setBottomPanelShown(!bottomShown_); });
     watchesToggle_ =
         new ClickLabel(QString(), strip_, [this] { setWatchesPanelShown(!watchesShown_); });
+    pauseLabel_->setToolTip(QStringLiteral("Pause or resume the Console (Space)"));
+    bottomToggle_->setToolTip(QStringLiteral("Show or hide the control panel (F3)"));
+    watchesToggle_->setToolTip(QStringLiteral("Show or hide the watches (F4)"));
     stripLayout->addWidget(pauseLabel_, 1);
     stripLayout->addWidget(bottomToggle_);
     stripLayout->addWidget(watchesToggle_);
