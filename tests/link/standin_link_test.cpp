@@ -1,4 +1,5 @@
 // The link against the stand-in running as its own process, as MERVO meets FSUIPC.
+#ifndef _WIN32
 #include "app/global_state.h"
 #include "link/fpc_user.h"
 #include "link/ipc_endpoint.h"
@@ -149,3 +150,5 @@ TEST_F(StandinLinkTest, SendReportsACommandNobodyTakes) {
     setLinkClock(&clock); // the 5 s wait runs without waiting
     EXPECT_EQ(runSendCommand("RS:"), 3);
 }
+
+#endif
