@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -73,6 +74,28 @@ int standinCommand(std::vector<std::string> args) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the mervo program in `folder` and returns its exit code.
+int runMervo(const fs::path& folder, std::vector<std::string> args) {
+    args.insert(args.begin(), (fs::path(MERVO_BINARY_DIR) / "mervo").string());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
         return -1;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -149,6 +172,24 @@ TEST_F(StandinLinkTest, SendReportsACommandNobodyTakes) {
     test::FakeClock clock;
     setLinkClock(&clock); // the 5 s wait runs without waiting
     EXPECT_EQ(runSendCommand("RS:"), 3);
+}
+
+// The two scripting commands of the program itself, with their exit codes.
+TEST_F(StandinLinkTest, ProgramCommandLine) {
+    if (!fs::exists(fs::path(MERVO_BINARY_DIR) / "mervo"))
+        GTEST_SKIP() << "mervo not built";
+    fs::copy(fs::path(MERVO_SHARE_DIR) / "demo", dir / "demo", fs::copy_options::recursive);
+    const fs::path modules = dir / "demo" / "Prepar3D v5" / "Modules";
+    EXPECT_EQ(runMervo(modules, {"--check-install"}), 0);
+    fs::remove(modules / "mervo.lua");
+    EXPECT_EQ(runMervo(modules, {"--check-install"}), 1);
+
+    EXPECT_EQ(runMervo(modules, {"--send", "DD:2"}), 2);
+    Standin standin(modules, endpoint);
+    ASSERT_TRUE(standin.running());
+    EXPECT_EQ(runMervo(modules, {"--send", "DD:2"}), 0);
+    EXPECT_NE(text::readFileBytes(modules / "fsuipc6.log").value_or("").find("Command: DD:2"),
+              std::string::npos);
 }
 
 #endif
