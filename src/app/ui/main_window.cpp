@@ -795,6 +795,7 @@ void MainWindow::aShutdownActions() {
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("[MERVO] Error saving mervo-gui.lua ") + e.what());
     }
+    systemSettings().startPage = pageState_; // DEFDEV: the page last shown
     ConfigSysSave();
     try {
         tray_->hide();
