@@ -139,3 +139,23 @@ TEST(ConsoleLine, EightBitTextIsDecoded) {
     ConsoleLine l = processConsoleLine("   93 Product= Caf\xe9 Panel\xae", luaOn(), true);
     EXPECT_EQ(l.text, "Product= Caf\u00e9 Panel\u00ae");
 }
+
+TEST(ConsoleLine, ErrorWordFoundAtEveryPosition) {
+    // The word, a near miss and the word split by a case change, at every offset and length.
+    const char* words[] = {"error", "ERROR", "eRrOr", "errr", "eror", "rr", "erro", "failed"};
+    for (const char* w : words) {
+        for (int before = 0; before < 20; ++before) {
+            for (int after = 0; after < 12; after += 5) {
+                std::string text = std::string(static_cast<size_t>(before), 'r') + w +
+                                   std::string(static_cast<size_t>(after), 'e');
+                std::string lower = text;
+                for (auto& c : lower)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                bool expected = lower.find("error") != std::string::npos ||
+                                lower.find("failed") != std::string::npos;
+                ConsoleLine l = processConsoleLine("x " + text, luaOn(), true);
+                EXPECT_EQ(l.error, expected) << text;
+            }
+        }
+    }
+}
