@@ -93,7 +93,16 @@ class ConsoleWindow::View : public ConsoleView {
 public:
     void setEdit(QPlainTextEdit* edit) { edit_ = edit; }
 
-    void appendLine(std::string_view line) override { pending_.append(qs(line)); }
+    void appendLine(std::string_view line) override {
+        QString q = qs(line);
+        // One entry per line of the document, so that the counts stay exact.
+        if (q.contains(QLatin1Char('\n'))) {
+            q.remove(QLatin1Char('\r'));
+            pending_.append(q.split(QLatin1Char('\n')));
+        } else {
+            pending_.append(q);
+        }
+    }
     size_t lineCount() const override {
         return docLines_ - docDrop_ + static_cast<size_t>(pending_.size());
     }
