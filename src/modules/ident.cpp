@@ -1,0 +1,80 @@
+#include "modules/ident.h"
+
+#include "modules/catalogue.h"
+#include "util/text.h"
+
+namespace mervo {
+
+bool MatchIdent(std::string_view pattern, std::string_view text) {
+    if (pattern.empty())
+        return false;
+    const std::string p = text::toLower(pattern);
+    const std::string t = text::toLower(text);
+    std::string a, b, c;
+    const auto star = p.find('*');
+    const auto hash = p.find('#');
+    if (star != std::string::npos) {
+        a = p.substr(0, star);
+        if (hash != std::string::npos) {
+            if (hash > star)
+                b = p.substr(star + 1, hash - star - 1);
+            c = p.substr(hash + 1);
+        } else {
+            b = p.substr(star + 1);
+        }
+    } else if (hash != std::string::npos) {
+        a = p.substr(0, hash);
+        c = p.substr(hash + 1);
+    } else {
+        a = p;
+    }
+    if (a.empty())
+        return false;
+    return t.find(a) != std::string::npos && (b.empty() || t.find(b) != std::string::npos) &&
+           (c.empty() || t.find(c) == std::string::npos);
+}
+
+std::string aircraftPathTail(std::string_view aircraftPath) {
+    const std::string lower = text::toLower(aircraftPath);
+    const auto p = lower.find("simobjects");
+    if (p == std::string::npos)
+        return aircraftPath.size() > 10 ? std::string(aircraftPath.substr(10)) : std::string();
+    const size_t from = p + 11;
+    return from < aircraftPath.size() ? std::string(aircraftPath.substr(from)) : std::string();
+}
+
+std::string readIdentPattern(const std::filesystem::path& identFile, bool* exists) {
+    auto bytes = text::readFileBytes(identFile);
+    if (exists)
+        *exists = bytes.has_value();
+    if (!bytes)
+        return {};
+    // Only the last line counts (a final line break ends it, it adds no empty line).
+    const auto lines = text::splitLines(text::decode8bit(*bytes));
+    const std::string last = lines.empty() ? std::string() : lines.back();
+    const auto q = last.find('"');
+    if (q == std::string::npos)
+        return {};
+    std::string rest = last.substr(q + 1);
+    if (!rest.empty())
+        rest.pop_back();
+    return rest;
+}
+
+std::string readIdentEditPattern(const std::filesystem::path& identFile) {
+    auto lines = text::readTextLines(identFile);
+    if (!lines || lines->empty())
+        return {};
+    const std::string& first = lines->front();
+    const auto q1 = first.find('"');
+    if (q1 == std::string::npos)
+        return {};
+    const auto q2 = first.find('"', q1 + 1);
+    return first.substr(q1 + 1, q2 == std::string::npos ? std::string::npos : q2 - q1 - 1);
+}
+
+std::string identFileText(std::string_view pattern) {
+    return "simfolder=\"" + text::toAscii(pattern) + "\"";
+}
+
+} // namespace mervo
