@@ -5,8 +5,10 @@
 #include "hid/hid_controller.h"
 #include "hid/hid_listing.h"
 #include "link/sim_link.h"
+#include "modules/list_functions_tool.h"
 #include "settings/config_files.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace mervo {
@@ -33,6 +35,8 @@ std::optional<int> runCommandLineTool(const std::vector<std::string>& args) {
     }
     if (cmd == "--console")
         return runConsoleTool(args, std::cout, std::cerr);
+    if (cmd == "--list-functions")
+        return runListFunctionsTool(args, std::filesystem::current_path(), std::cout, std::cerr);
     return std::nullopt;
 }
 
