@@ -18,6 +18,7 @@
 #include "log/event_log.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
+#include "modules/ui/module_bar.h"
 #include "modules/ui/new_module_dialog.h"
 #include "modules/ui/sim_controls_window.h"
 #include "platform/file_association.h"
@@ -166,6 +167,16 @@ void MainWindow::buildUi() {
     v->setContentsMargins(12, 8, 12, 8);
     v->setSpacing(8);
     v->addWidget(buildHeader());
+    // Aircraft selector, module header and module buttons; the header's sync button drives it.
+    moduleBar_ = new ModuleBar;
+    moduleBar_->setOwnSyncButtonVisible(false);
+    connect(moduleBar_, &ModuleBar::moduleChanged, this,
+            [this](const QString& m) { setModuleSelected(!m.isEmpty()); });
+    connect(moduleBar_, &ModuleBar::lockChanged, this, [this](bool locked) {
+        if (btnSync_)
+            btnSync_->apply(locked ? LookOp::Active : LookOp::Inactive);
+    });
+    v->addWidget(moduleBar_);
 
     pages_ = new QStackedWidget;
     pages_->addWidget(buildStartPage());
@@ -271,6 +282,10 @@ QWidget* MainWindow::buildHeader() {
     connect(btnVri_, &PictureButton::clicked, this, [this] { gotoMainPage(McpPage); });
     connect(btnCdu_, &PictureButton::clicked, this, [this] { gotoMainPage(CduPage); });
     connect(btnJoysticks_, &PictureButton::clicked, this, [this] { gotoMainPage(JoystickPage); });
+    connect(btnSync_, &PictureButton::clicked, this, [this] {
+        if (moduleBar_)
+            moduleBar_->syncClick();
+    });
     return header;
 }
 
@@ -622,6 +637,7 @@ void MainWindow::aStartupActions() {
     btnHome_->apply(LookOp::Active);
     goHome();
     // 9.
+    moduleBar_->initialise();
     _log("Aircraft Selector initialized", 3, 1);
     // 10.
     if (CheckConfigFileSet()) {
@@ -671,6 +687,7 @@ void MainWindow::mainTick() {
     } rearm{timerMain_, &shutdownDone_};
     try {
         bool connected = linkbridge::poll();
+        moduleBar_->followAircraft(connected ? linkbridge::aircraftPath() : std::string());
         ConsoleWindow* console = appWindows().console;
         if (connected) {
             reloadLabel_->setEnabled(true);

@@ -21,6 +21,7 @@ namespace mervo {
 
 class PictureButton;
 class MenuLabel;
+class ModuleBar;
 
 // The main window: it owns the timers that keep the link alive and follow the aircraft,
 // loads the settings when created, starts up on first activation and shuts down on close.
@@ -74,6 +75,7 @@ public:
     QTextBrowser* newsView() const { return news_; }
     QKeySequenceEdit* hotKeyEdit() const { return hotKeyEdit_; }
     QComboBox* levelList() const { return levelList_; }
+    ModuleBar* moduleBar() const { return moduleBar_; }
 
     // Loads "news.rtf" into the news view; false (and why) when it could not be read.
     bool loadNews(std::string* error);
@@ -142,6 +144,7 @@ private:
     PictureButton* btnSave_ = nullptr;
     PictureButton* btnRevert_ = nullptr;
     PictureButton* btnSync_ = nullptr;
+    ModuleBar* moduleBar_ = nullptr;
     QKeySequenceEdit* hotKeyEdit_ = nullptr;
     QComboBox* levelList_ = nullptr;
     QCheckBox* cbGui_ = nullptr;

@@ -1,14 +1,58 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeyCombination>
+#include <QLineEdit>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QStackedWidget;
 
 namespace mervo {
 
-// Asks for a text or records a key press.
+// The key text of a key combination: "Shift+", "Ctrl+", "Alt+" and the key's name
+// ("A", "Num5", "F10", "BkSp", "PgUp", ...).
+std::string keyTextOf(QKeyCombination key);
+
+// A field that records one key combination, modifiers included.
+class HotKeyField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit HotKeyField(QWidget* parent = nullptr);
+    QKeyCombination key() const { return key_; }
+    void setKey(QKeyCombination key);
+    std::string keyText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    QKeyCombination key_;
+};
+
+// Asks for a text or records a key press ("Input").
 class InputDialog : public QDialog {
     Q_OBJECT
 public:
     explicit InputDialog(QWidget* parent = nullptr);
+
+    // The key page: "Keypress recorder". Returns the key text on "Ok".
+    std::optional<std::string> recordKey();
+    // Prepares the key page without running it (for tests and the pickers).
+    void showKeyPage();
+    HotKeyField* hotKeyField() const { return hotKey_; }
+
+    // The text page.
+    std::optional<std::string> askText(const QString& prompt, const QString& initial);
+    QLineEdit* textField() const { return text_; }
+
+private:
+    QStackedWidget* pages_ = nullptr;
+    QLabel* prompt_ = nullptr;
+    QLineEdit* text_ = nullptr;
+    HotKeyField* hotKey_ = nullptr;
 };
 
 } // namespace mervo
