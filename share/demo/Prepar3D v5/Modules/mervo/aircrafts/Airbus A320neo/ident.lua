@@ -1,0 +1,1 @@
+simfolder="a320neo"

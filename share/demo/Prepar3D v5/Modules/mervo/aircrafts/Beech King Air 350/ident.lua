@@ -1,0 +1,1 @@
+simfolder="king air"

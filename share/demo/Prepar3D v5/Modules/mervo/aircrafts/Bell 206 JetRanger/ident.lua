@@ -1,0 +1,1 @@
+simfolder="bell 206"

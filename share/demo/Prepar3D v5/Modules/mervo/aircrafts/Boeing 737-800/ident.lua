@@ -1,0 +1,1 @@
+simfolder="boeing 737*800#cargo"
