@@ -3,9 +3,9 @@
 
 -- ## Autopilot master ##
 function AP_master_toggle ()
+    -- %% Toggles the autopilot master switch
     ipc.control(65580, 0)
 end
--- %% Toggles the autopilot master switch
 
 function AP_master_on ()
     ipc.control(66270, 0)

@@ -1,4 +1,4 @@
--- Radios and transponder
+-- Radios
 -- ## COM ##
 function COM1_swap ()
     ipc.control(66372, 0)
@@ -36,9 +36,9 @@ end
 -- ## Transponder ##
 -- $$ Squawk codes
 function XPDR_VFR ()
+    -- %% Sets 1200 (VFR)
     ipc.control(65715, 0x1200)
 end
--- %% Sets 1200 (VFR)
 
 function XPDR_IDENT ()
     ipc.control(66461, 0)

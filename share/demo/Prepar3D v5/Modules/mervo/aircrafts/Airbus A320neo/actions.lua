@@ -7,14 +7,14 @@
 -- ## FCU ##
 -- $$ Speed
 function FCU_SPD_plus ()
+    -- %% Speed knob one step right
     ipc.writeLvar("L:A320_FCU_SPD_KNOB", 1)
 end
--- %% Speed knob one step right
 
 function FCU_SPD_plusfast ()
+    -- %% Speed knob ten steps right
     ipc.writeLvar("L:A320_FCU_SPD_KNOB", 10)
 end
--- %% Speed knob ten steps right
 
 function FCU_SPD_minus ()
     ipc.writeLvar("L:A320_FCU_SPD_KNOB", -1)
@@ -25,14 +25,14 @@ function FCU_SPD_minusfast ()
 end
 
 function FCU_SPD_push ()
+    -- %% Managed speed
     ipc.writeLvar("L:A320_FCU_SPD_PUSH", 1)
 end
--- %% Managed speed
 
 function FCU_SPD_pull ()
+    -- %% Selected speed
     ipc.writeLvar("L:A320_FCU_SPD_PULL", 1)
 end
--- %% Selected speed
 
 -- $$ Heading
 function FCU_HDG_plus ()
@@ -61,9 +61,9 @@ function FCU_ALT_minus ()
 end
 
 function FCU_AP1_toggle ()
+    -- %% Autopilot 1 engage or disengage
     ipc.writeLvar("L:A320_FCU_AP1", 1 - ipc.readLvar("L:A320_FCU_AP1"))
 end
--- %% Autopilot 1 engage or disengage
 
 -- ## Lights ##
 function Landing_lights_on ()

@@ -3,14 +3,14 @@
 -- ## MCP ##
 -- $$ Heading
 function MCP_HDG_inc ()
+    -- %% Heading bug one degree right
     ipc.control(65879, 1)
 end
--- %% Heading bug one degree right
 
 function MCP_HDG_incfast ()
+    -- %% Heading bug ten degrees right
     ipc.control(65879, 10)
 end
--- %% Heading bug ten degrees right
 
 function MCP_HDG_dec ()
     ipc.control(65880, 1)
@@ -21,9 +21,9 @@ function MCP_HDG_decfast ()
 end
 
 function MCP_HDG_SEL ()
+    -- %% Heading select mode
     ipc.control(65725, 0)
 end
--- %% Heading select mode
 
 -- $$ Course
 function MCP_CRS1_inc ()

@@ -3,9 +3,9 @@
 
 -- ## Gear and flaps ##
 function Gear_toggle ()
+    -- %% Gear up or down
     ipc.control(65570, 0)
 end
--- %% Gear up or down
 
 function Flaps_up ()
     ipc.control(65758, 0)

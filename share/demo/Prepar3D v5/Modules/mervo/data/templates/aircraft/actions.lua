@@ -4,6 +4,6 @@
 
 -- ## Autopilot ##
 function AP_master_toggle ()
+    -- %% Autopilot master on or off
     ipc.control(65580, 0)
 end
--- %% Autopilot master on or off
