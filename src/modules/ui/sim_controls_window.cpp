@@ -67,7 +67,7 @@ SimControlsWindow::SimControlsWindow(QWidget* parent) : QDialog(parent) {
         take(list_->row(item));
         accept();
     });
-    connect(parameter_, &QLineEdit::textEdited, this, &SimControlsWindow::parameterEdited);
+    connect(parameter_, &QLineEdit::textChanged, this, &SimControlsWindow::parameterEdited);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     filter_->installEventFilter(this);
