@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSizePolicy>
 #include <QToolButton>
 
 namespace mervo {
@@ -72,7 +73,9 @@ ModuleBar::ModuleBar(QWidget* parent) : QWidget(parent) {
     fl->setContentsMargins(3, 3, 3, 3);
     selector_ = new QComboBox;
     selector_->setObjectName("AircraftSelector");
-    selector_->setMinimumWidth(220);
+    selector_->setMinimumWidth(200);
+    selector_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    selector_->setMinimumContentsLength(20);
     selector_->setMaxVisibleItems(24);
     fl->addWidget(selector_);
     h->addWidget(lockFrame_);
@@ -101,8 +104,13 @@ ModuleBar::ModuleBar(QWidget* parent) : QWidget(parent) {
     mi->setSpacing(10);
     const char* names[] = {"lbAuthor", "lbVersion", "lbDate", "lbModule"};
     const char* tips[] = {"Author", "Version", "Date", "Module"};
+    // Long header values must not widen the fixed-width window.
+    const int widths[] = {235, 60, 80, 160};
     for (int i = 0; i < 4; ++i) {
         headerLabels_[i] = new QLabel("-");
+        headerLabels_[i]->setMaximumWidth(widths[i]);
+        headerLabels_[i]->setMinimumWidth(0);
+        headerLabels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         headerLabels_[i]->setObjectName(names[i]);
         headerLabels_[i]->setToolTip(tips[i]);
         headerLabels_[i]->setStyleSheet("color: #dde6f0;");
