@@ -9,13 +9,7 @@ namespace {
 
 constexpr size_t kMaxLine = 255;
 
-// The file holds Windows-1252 bytes; the Console shows UTF-8.
-std::string prepare(std::string_view text) {
-    std::string s = text::utf8ToCp1252(text::trim(text));
-    if (s.size() > kMaxLine)
-        s.resize(kMaxLine);
-    return s;
-}
+constexpr std::string_view kFilePrefix = "[MAIN]  ";
 
 } // namespace
 
@@ -38,11 +32,17 @@ void EventLog::writeRaw(std::string line) {
 }
 
 void EventLog::log(std::string_view text, uint8_t category, uint8_t toFile) {
-    std::string s = prepare(text);
-    if (s.empty())
+    // The file holds Windows-1252 bytes; the Console shows UTF-8. The file line is built in
+    // place, so a call costs one allocation.
+    std::string_view t = text::trimView(text);
+    if (t.empty())
         return;
+    std::string line;
+    line.reserve(kFilePrefix.size() + std::min(t.size(), kMaxLine));
+    line.append(kFilePrefix);
+    text::appendCp1252(line, t, kMaxLine);
     if (console_) {
-        std::string shown = text::cp1252ToUtf8(s);
+        std::string shown = text::cp1252ToUtf8(std::string_view(line).substr(kFilePrefix.size()));
         switch (category) {
         case 1:
             consoleLine(shown);
@@ -64,7 +64,7 @@ void EventLog::log(std::string_view text, uint8_t category, uint8_t toFile) {
         }
     }
     if (toFile)
-        toWriter("[MAIN]  " + s);
+        toWriter(std::move(line));
 }
 
 void EventLog::errorLine(std::string_view text) {

@@ -2,6 +2,11 @@
 
 namespace mervo {
 
+namespace {
+constexpr auto kWriteInterval = std::chrono::milliseconds(20);
+constexpr size_t kWakeQueueLength = 4096;
+} // namespace
+
 LogWriter::~LogWriter() {
     stop();
 }
@@ -43,7 +48,9 @@ void LogWriter::addLine(std::string line) {
             return;
         queue_.push_back(std::move(line));
         ++queued_;
-        wake = started_ && writerIdle_;
+        // The writer looks every few milliseconds by itself; waking it per line would cost a
+        // system call per log call. Only a long queue calls it at once.
+        wake = started_ && writerIdle_ && queue_.size() >= kWakeQueueLength;
     }
     if (wake)
         wake_.notify_one();
@@ -55,10 +62,17 @@ void LogWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         writerIdle_ = true;
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        wake_.wait_for(lock, kWriteInterval, [this] {
+            return stopping_ || flushWanted_ || queue_.size() >= kWakeQueueLength;
+        });
+        flushWanted_ = false;
         writerIdle_ = false;
-        if (queue_.empty() && stopping_)
-            break;
+        if (queue_.empty()) {
+            if (stopping_)
+                break;
+            drained_.notify_all();
+            continue;
+        }
         batch.swap(queue_);
         lock.unlock();
         buffer.clear();
@@ -84,6 +98,7 @@ void LogWriter::flush() {
     if (!started_ || failed_ || !thread_.joinable())
         return;
     auto target = queued_;
+    flushWanted_ = true;
     wake_.notify_one();
     drained_.wait(lock, [&] { return written_ >= target || out_ == nullptr; });
 }

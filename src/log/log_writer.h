@@ -51,6 +51,7 @@ private:
     bool failed_ = false;
     bool stopping_ = false;
     bool writerIdle_ = true;
+    bool flushWanted_ = false;
     unsigned long long queued_ = 0;
     unsigned long long written_ = 0;
 };

@@ -123,10 +123,21 @@ std::string cp1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string utf8ToCp1252(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    forEachCodePoint(utf8, [&](char32_t cp) {
+void appendCp1252(std::string& out, std::string_view utf8, size_t maxChars) {
+    size_t added = 0;
+    size_t i = 0;
+    // Log and file texts are nearly always ASCII: copy that run in one go.
+    while (i < utf8.size() && added < maxChars && static_cast<unsigned char>(utf8[i]) < 0x80) {
+        ++i;
+        ++added;
+    }
+    out.append(utf8.data(), i);
+    if (i == utf8.size() || added == maxChars)
+        return;
+    forEachCodePoint(utf8.substr(i), [&](char32_t cp) {
+        if (added == maxChars)
+            return;
+        ++added;
         if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
             out += static_cast<char>(cp);
             return;
@@ -139,7 +150,22 @@ std::string utf8ToCp1252(std::string_view utf8) {
         }
         out += '?';
     });
+}
+
+std::string utf8ToCp1252(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    appendCp1252(out, utf8, std::string::npos);
     return out;
+}
+
+std::string_view trimView(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && isTrimmed(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && isTrimmed(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
 }
 
 std::string toAscii(std::string_view utf8) {
@@ -175,12 +201,7 @@ std::string joinCrLf(const std::vector<std::string>& lines) {
 }
 
 std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && isTrimmed(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && isTrimmed(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return std::string(s.substr(b, e - b));
+    return std::string(trimView(s));
 }
 
 std::string toLower(std::string_view s) {

@@ -19,6 +19,8 @@ std::string cp1252ToUtf8(std::string_view bytes);
 
 // UTF-8 to Windows-1252; characters the code page lacks become '?'.
 std::string utf8ToCp1252(std::string_view utf8);
+// The same, appended to `out`, at most `maxChars` characters.
+void appendCp1252(std::string& out, std::string_view utf8, size_t maxChars);
 
 // UTF-8 to 7-bit ASCII; every non-ASCII character becomes '?'.
 std::string toAscii(std::string_view utf8);
@@ -31,6 +33,7 @@ std::string joinCrLf(const std::vector<std::string>& lines);
 
 // Removes spaces and control characters from both ends.
 std::string trim(std::string_view s);
+std::string_view trimView(std::string_view s);
 std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);

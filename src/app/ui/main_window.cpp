@@ -459,17 +459,23 @@ void MainWindow::connectSettings() {
                 gui().writeInt("General", "HotKey", key.isEmpty() ? 0 : key[0].toCombined());
             });
 
-    connect(levelList_, &QComboBox::currentIndexChanged, this, [](int i) {
+    // The framework follows the level while Lua events are logged.
+    auto sendDebugLevel = [this] {
+        sendCommand(QString("DD:%1").arg(frameworkDebugLevel(eventLog().settings())));
+    };
+    connect(levelList_, &QComboBox::currentIndexChanged, this, [sendDebugLevel](int i) {
         eventLog().settings().level = i < 0 ? 255 : static_cast<uint8_t>(i);
         gui().writeInt("Logging", "MervoLogLevel", i);
+        sendDebugLevel();
     });
     connect(cbGui_, &QCheckBox::toggled, this, [](bool on) {
         eventLog().settings().guiEvents = on;
         gui().writeBool("Logging", "GUI", on);
     });
-    connect(cbLua_, &QCheckBox::toggled, this, [](bool on) {
+    connect(cbLua_, &QCheckBox::toggled, this, [sendDebugLevel](bool on) {
         eventLog().settings().luaEvents = on;
         gui().writeBool("Logging", "LUA", on);
+        sendDebugLevel();
     });
 }
 

@@ -108,6 +108,18 @@ private slots:
         QVERIFY(w->sentCommands().contains("SP:") || w->sentCommands().contains("SH:"));
     }
 
+    void loggingControlsSendTheFrameworkLevel() {
+        auto w = makeWindow();
+        w->firstActivation();
+        w->checkBox("cbDeveloper")->setChecked(true);
+        w->findChild<QCheckBox*>("cbLogLua")->setChecked(true);
+        w->levelList()->setCurrentIndex(3);
+        QCOMPARE(w->sentCommands().last(), QString("DD:3"));
+        QCOMPARE(gui().readInt("Logging", "MervoLogLevel", -1), 3L);
+        w->findChild<QCheckBox*>("cbLogLua")->setChecked(false);
+        QCOMPARE(w->sentCommands().last(), QString("DD:0"));
+    }
+
     void vasSwitchesOomCheckOn() {
         auto w = makeWindow();
         w->firstActivation();
