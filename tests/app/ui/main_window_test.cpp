@@ -188,6 +188,7 @@ private slots:
         QCOMPARE(w->currentPage(), MainWindow::StartPage);
         QCOMPARE(w->pageState(), 255);
         // No module selected: the joystick page stays shut.
+        w->setModuleSelected(false);
         w->gotoMainPage(MainWindow::JoystickPage);
         QCOMPARE(w->currentPage(), MainWindow::StartPage);
         w->setModuleSelected(true);
