@@ -18,17 +18,25 @@ cp -r build/pictures/. "$MODULES/mervo/data/images/"
 cd "$MODULES"
 
 STANDIN_PID=""
+# The demo's own FSUIPC endpoint, so that it never meets another stand-in of this user.
+export MERVO_FSUIPC_ENDPOINT=$(mktemp -d /tmp/mervo-demo.XXXXXX)
 if [ -x "$ROOT/build/sim-standin" ]; then
   "$ROOT/build/sim-standin" --sim-root "$DEMO/Prepar3D v5" --folder "$MODULES" > "$DEMO/standin.out" 2>&1 &
   STANDIN_PID=$!
-  sleep 1
+  for _ in $(seq 1 100); do
+    "$ROOT/build/sim-standin" get 0x3304 4 >/dev/null 2>&1 && break
+    sleep 0.1
+  done
   # The demo's joysticks and panels: virtual HID devices that MERVO opens through the stand-in.
   export MERVO_HID=standin
   for dev in "$DEMO"/hid-devices/*.json; do
     "$ROOT/build/sim-standin" hid plug "$dev" || true
   done
 fi
-cleanup() { [ -n "$STANDIN_PID" ] && kill "$STANDIN_PID" 2>/dev/null || true; }
+cleanup() {
+  [ -n "$STANDIN_PID" ] && kill "$STANDIN_PID" 2>/dev/null || true
+  rm -rf "$MERVO_FSUIPC_ENDPOINT"
+}
 trap cleanup EXIT
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
