@@ -99,6 +99,12 @@ void AircraftSelectorController::fill() {
     model_.fill(folders_);
     view_.setEntries(model_.entries());
     view_.setSelectorIndex(0);
+    // The placeholder is selected: no module until the change handler runs for another entry.
+    ModuleSelection& sel = currentModule();
+    sel.selectedText = kNoModuleText;
+    sel.moduleName.clear();
+    sel.fallback = false;
+    sel.previousIndex = 0;
 }
 
 void AircraftSelectorController::lock() {

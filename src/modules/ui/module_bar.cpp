@@ -150,6 +150,10 @@ void ModuleBar::initialise() {
 
 void ModuleBar::refill() {
     controller_->fill();
+    if (!lastModule_.empty()) {
+        lastModule_.clear();
+        emit moduleChanged(QString());
+    }
 }
 
 void ModuleBar::followAircraft(const std::string& aircraftPath) {

@@ -48,6 +48,7 @@ private slots:
         globalState().folders = Folders::build(modules_);
         currentModule() = ModuleSelection{};
     }
+    void cleanupTestCase() { currentModule() = ModuleSelection{}; }
 
     void controlPickerFiltersAndReturnsControl() {
         SimControlsWindow w;
@@ -165,16 +166,20 @@ private slots:
     }
 
     void moduleBarFollowsTheLoadedAircraft() {
+        currentModule().moduleName = "left over"; // a fill starts from the placeholder
         ModuleBar bar;
+        QString changed;
+        connect(&bar, &ModuleBar::moduleChanged, [&](const QString& m) { changed = m; });
         bar.initialise();
+        QCOMPARE(currentModule().moduleName, std::string());
+        bar.followAircraft("");
+        QCOMPARE(changed, QString());
         QVERIFY(fs::exists(globalState().folders.libsFolder / "lib-user.lua"));
         QCOMPARE(bar.selector()->itemText(0), QString("  -- Aircrafts --"));
         QCOMPARE(bar.selector()->itemText(1), QString("  * FSX Default"));
         QCOMPARE(bar.selector()->currentIndex(), 0);
         QVERIFY(bar.moduleInfo()->isHidden());
 
-        QString changed;
-        connect(&bar, &ModuleBar::moduleChanged, [&](const QString& m) { changed = m; });
         bar.followAircraft("C:\\Prepar3D v5\\SimObjects\\Airplanes\\Boeing 737-800 Demo\\b738.air");
         QCOMPARE(bar.selector()->currentText(), QString("  Boeing 737-800"));
         QCOMPARE(changed, QString("Boeing 737-800"));
