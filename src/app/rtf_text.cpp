@@ -33,19 +33,6 @@ const std::set<std::string_view> kSkippedDestinations = {"fonttbl",
                                                          "filetbl",
                                                          "revtbl"};
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 class Reader {
 public:
     explicit Reader(std::string_view s) : s_(s) {}
@@ -159,7 +146,7 @@ private:
         } else if (word == "u" && hasArg) {
             long v = arg < 0 ? arg + 65536 : arg;
             std::string u;
-            appendUtf8(u, static_cast<char32_t>(v));
+            text::appendUtf8(u, static_cast<char32_t>(v));
             addText(g, u);
             pendingSkip = static_cast<size_t>(std::max(0, g.unicodeSkip));
         }

@@ -17,7 +17,7 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-void appendUtf8(std::string& out, char32_t cp) {
+void putUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -98,6 +98,42 @@ bool isTrimmed(unsigned char c) {
 
 } // namespace
 
+void appendUtf8(std::string& out, char32_t cp) {
+    putUtf8(out, cp);
+}
+
+std::u16string utf8ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    forEachCodePoint(utf8, [&](char32_t cp) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    });
+    return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = U'?';
+        }
+        putUtf8(out, c);
+    }
+    return out;
+}
+
 std::string decode8bit(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -108,7 +144,7 @@ std::string decode8bit(std::string_view bytes) {
             out.append(bytes.substr(i, n));
             i += n;
         } else {
-            appendUtf8(out, cp1252Char(static_cast<unsigned char>(bytes[i])));
+            putUtf8(out, cp1252Char(static_cast<unsigned char>(bytes[i])));
             ++i;
         }
     }
@@ -119,7 +155,7 @@ std::string cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (unsigned char b : bytes)
-        appendUtf8(out, cp1252Char(b));
+        putUtf8(out, cp1252Char(b));
     return out;
 }
 

@@ -22,6 +22,12 @@ std::string utf8ToCp1252(std::string_view utf8);
 // The same, appended to `out`, at most `maxChars` characters.
 void appendCp1252(std::string& out, std::string_view utf8, size_t maxChars);
 
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
+// UTF-8 (invalid bytes read as Windows-1252) to UTF-16 and back (lone surrogates become '?').
+std::u16string utf8ToUtf16(std::string_view utf8);
+std::string utf16ToUtf8(std::u16string_view utf16);
+
 // UTF-8 to 7-bit ASCII; every non-ASCII character becomes '?'.
 std::string toAscii(std::string_view utf8);
 

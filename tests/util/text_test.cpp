@@ -58,3 +58,12 @@ TEST(AtomicFile, FailureKeepsTheOldFile) {
     EXPECT_FALSE(writeFileAtomic(dir / "busy", "new"));
     EXPECT_EQ(*text::readFileBytes(f), "old");
 }
+
+TEST(Text, Utf16RoundTrip) {
+    std::string s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    std::u16string w = text::utf8ToUtf16(s);
+    EXPECT_EQ(w.size(), 5u); // the emoji takes a surrogate pair
+    EXPECT_EQ(text::utf16ToUtf8(w), s);
+    EXPECT_EQ(text::utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "?");
+    EXPECT_EQ(text::utf8ToUtf16("\xE9"), u"\u00E9"); // not UTF-8: read as Windows-1252
+}
