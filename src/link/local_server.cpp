@@ -68,6 +68,19 @@ void LocalServerLoop::addTimer(uint32_t intervalMs, std::function<void()> work) 
     timers_.push_back({intervalMs, nowMs() + intervalMs, std::move(work)});
 }
 
+void LocalServerLoop::post(std::function<void()> work) {
+    posted_.push_back(std::move(work));
+}
+
+void LocalServerLoop::runPosted() {
+    // Work may post more work; it runs in the same round.
+    for (size_t i = 0; i < posted_.size(); ++i) {
+        auto work = std::move(posted_[i]);
+        work();
+    }
+    posted_.clear();
+}
+
 void LocalServerLoop::stop() {
     stop_.store(true);
     if (wakeWrite_ >= 0) {
@@ -105,11 +118,14 @@ bool LocalServerLoop::serve(Client& client) {
         size = 0;
     LocalRequest request{std::span<uint8_t>(buffer_.data(), size), client.pid};
     reply_.clear();
-    if (!l.handler(request, reply_))
+    if (!l.handler(request, reply_)) {
+        runPosted();
         return true;
+    }
     do {
         n = ::send(client.fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
+    runPosted();
     return n >= 0;
 }
 
@@ -160,6 +176,7 @@ void LocalServerLoop::run() {
                 continue;
             auto work = timers_[i].work;
             work();
+            runPosted();
             timers_[i].due = nowMs() + timers_[i].intervalMs;
         }
     }

@@ -37,6 +37,9 @@ public:
     void unlisten(const std::filesystem::path& path);
     // Also safe from a handler or from a timer's work.
     void addTimer(uint32_t intervalMs, std::function<void()> work);
+    // Runs `work` on the loop's thread once the current message has been answered and before
+    // the next one is read (a client waiting for its answer is not held up by it).
+    void post(std::function<void()> work);
 
     // Serves until stop(); returns at once when stop() came first.
     void run();
@@ -63,11 +66,13 @@ private:
     };
 
     void accept(size_t listener);
+    void runPosted();
     bool serve(Client& client);
 
     std::vector<Listener> listeners_;
     std::vector<Client> clients_;
     std::vector<Timer> timers_;
+    std::vector<std::function<void()>> posted_;
     std::vector<uint8_t> buffer_;
     std::vector<uint8_t> reply_;
     int wakeRead_ = -1;

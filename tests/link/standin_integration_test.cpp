@@ -63,7 +63,8 @@ void makeFramework(const fs::path& main) {
           "    _log(\"[L] AP master \" .. ipc.readLvar(\"AutopilotMaster\"))\r\n"
           "end\r\n"
           "function Gear_Up () ipc.control(66079, 0) end\r\n"
-          "function Escape () io.open(\"x\", \"w\") end\r\n");
+          "function Escape () io.open(\"x\", \"w\") end\r\n"
+          "function Spin () while true do end end\r\n");
     write(main / "mervo/aircrafts/FSX Default/actions.lua", "");
     write(main / "mervo/libs/lib-lights.lua",
           "-- Lights\r\nfunction Lib_Beacon () ipc.writeUB(0x66C0, 7) end\r\n");
@@ -162,6 +163,10 @@ TEST_F(StandinTest, FailuresBecomeErrorLines) {
     mailbox("Escape");
     EXPECT_TRUE(standin.waitForLog("[e]ERROR: Escape failed:"));
     EXPECT_TRUE(standin.waitForLog("global 'io'"));
+    // A function that never ends is stopped; the stand-in keeps answering.
+    mailbox("Spin");
+    EXPECT_TRUE(standin.waitForLog("[e]ERROR: Spin failed:", 20000));
+    EXPECT_TRUE(standin.waitForLog("script ran too long"));
     mailbox("PR:garbage");
     EXPECT_TRUE(standin.waitForLog("[e]ERROR: bad button event PR:garbage~"));
 }

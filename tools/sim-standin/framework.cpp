@@ -460,15 +460,24 @@ void Framework::onWrite(const mervo::IpcWrite& w) {
         return;
     auto touches = [&](uint32_t o) { return w.offset <= o && o < uint64_t(w.offset) + w.size; };
     auto& space = s_.offsets();
+    // Like the plug-in's offset events, the work runs after FSUIPC has answered the batch.
     if (touches(offs::Reload) && space.value(offs::Reload, 1) == 1) {
-        space.setValue(offs::Reload, 1, 0);
-        loadConfiguration();
-        log("[S] Configuration reloaded");
+        s_.loop().post([this] {
+            if (!running_)
+                return;
+            s_.offsets().setValue(offs::Reload, 1, 0);
+            loadConfiguration();
+            log("[S] Configuration reloaded");
+        });
     }
     if (touches(offs::MailboxFlag) && space.value(offs::MailboxFlag, 1) == 1) {
         const std::string text = space.text(offs::Mailbox, offs::MailboxWidth);
-        space.setValue(offs::MailboxFlag, 1, 0);
-        runCommand(text);
+        s_.loop().post([this, text] {
+            if (!running_)
+                return;
+            s_.offsets().setValue(offs::MailboxFlag, 1, 0);
+            runCommand(text);
+        });
     }
 }
 

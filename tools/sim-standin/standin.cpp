@@ -223,7 +223,7 @@ void Standin::onWrite(const mervo::IpcWrite& w) {
     if (touches(w, offs::LuaControl)) {
         const std::string text = space_.text(offs::LuaControl, 60);
         if (!text.empty())
-            luaControl(text);
+            loop_.post([this, text] { luaControl(text); });
     }
     if (touches(w, offs::MessageSeconds)) {
         const auto seconds = static_cast<int16_t>(space_.value(offs::MessageSeconds, 2));
