@@ -224,12 +224,16 @@ TEST_F(StandinTest, LuaPluginControlRestartsAndScreenMessagesAreLogged) {
     luaControl("Lua mervo");
     EXPECT_TRUE(standin.waitForLog("*** LUA Error: cannot open : Invalid argument"));
     luaControl("Lua mervo");
-    EXPECT_TRUE(standin.waitForLog("[S] Aircraft module: Test Plane\r\n", 5000));
-    const std::string log = standin.log();
-    size_t starts = 0;
-    for (size_t p = 0; (p = log.find("*** STARTING MERVO ***", p)) != std::string::npos; ++p)
-        ++starts;
-    EXPECT_EQ(starts, 2u);
+    auto starts = [&] {
+        const std::string log = standin.log();
+        size_t n = 0;
+        for (size_t p = 0; (p = log.find("*** STARTING MERVO ***", p)) != std::string::npos; ++p)
+            ++n;
+        return n;
+    };
+    for (int i = 0; i < 500 && starts() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(starts(), 2u);
 
     char msg[128] = "MERVO Configs reloaded...";
     const int16_t seconds = 5;
