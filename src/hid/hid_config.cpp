@@ -65,31 +65,90 @@ std::string folderText(const fs::path& p) {
 }
 
 struct AssignmentLine {
-    std::string table;
+    std::string_view table;
     std::string id;
-    std::string number;
+    std::string_view number;
     std::string value;
 };
 
-// `JSTK2rl["06A307620"][5]="Autopilot_Master"` -> its parts, value in its shown form.
-AssignmentLine parseAssignmentLine(std::string_view raw) {
-    std::string line(raw);
-    const bool macro = contains(line, "M: ");
-    if (!macro)
-        line = removeChar(line, ' ');
+// Where the line starting at `pos` ends (CR LF, LF or a lone CR).
+size_t lineEnd(std::string_view s, size_t pos) {
+    const char* p = s.data() + pos;
+    const char* e = s.data() + s.size();
+    while (p < e && *p != '\n' && *p != '\r')
+        ++p;
+    return size_t(p - s.data());
+}
+
+// The whole file in one read.
+std::optional<std::string> readWhole(const fs::path& p) {
+    std::FILE* f = std::fopen(p.string().c_str(), "rb");
+    if (!f)
+        return std::nullopt;
+    std::string out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+// Framework files are ASCII; only other bytes need the 8-bit reader.
+std::string decodeFile(std::string&& bytes) {
+    for (unsigned char c : bytes)
+        if (c >= 0x80)
+            return text::decode8bit(bytes);
+    return std::move(bytes);
+}
+
+std::string_view trimView(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
+        ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ')
+        --b;
+    return s.substr(a, b - a);
+}
+
+std::string_view betweenView(std::string_view s, std::string_view open, std::string_view close) {
+    size_t a = s.find(open);
+    if (a == std::string_view::npos)
+        return {};
+    a += open.size();
+    size_t b = s.find(close, a);
+    return b == std::string_view::npos ? std::string_view() : s.substr(a, b - a);
+}
+
+// `JSTK2rl["06A307620"][5]="Autopilot_Master"` -> its parts, value in its shown form. The
+// views point into `line` or `scratch`.
+AssignmentLine parseAssignmentLine(std::string_view line, std::string& scratch) {
+    const bool macro = line.find("M: ") != std::string_view::npos;
+    if (!macro && line.find(' ') != std::string_view::npos) {
+        scratch = removeChar(line, ' ');
+        line = scratch;
+    }
     AssignmentLine a;
-    size_t lb = line.find('[');
-    a.table = line.substr(0, lb == std::string::npos ? line.size() : lb);
-    a.id = removeChar(between(line, "[", "]"), '"');
-    a.number = std::string(between(line, "][", "]="));
-    size_t eq = line.find('=');
-    std::string value =
-        eq == std::string::npos ? std::string() : removeChar(line.substr(eq + 1), '"');
-    if (!contains(value, "M: "))
-        std::replace(value.begin(), value.end(), '_', ' ');
-    if (value.empty() || value == "nil")
-        value = "empty";
-    a.value = std::move(value);
+    const size_t lb = line.find('[');
+    a.table = line.substr(0, lb == std::string_view::npos ? line.size() : lb);
+    for (char c : betweenView(line, "[", "]"))
+        if (c != '"')
+            a.id += c;
+    a.number = betweenView(line, "][", "]=");
+    const size_t eq = line.find('=');
+    if (eq != std::string_view::npos) {
+        const std::string_view raw = line.substr(eq + 1);
+        const bool keepUnderscores = raw.find("M: ") != std::string_view::npos;
+        a.value.reserve(raw.size());
+        for (char c : raw)
+            if (c != '"')
+                a.value += (c == '_' && !keepUnderscores) ? ' ' : c;
+    }
+    if (a.value.empty() || a.value == "nil")
+        a.value = "empty";
     return a;
 }
 
@@ -124,36 +183,90 @@ void HidRegistry::clear() {
         m->clear();
 }
 
+namespace {
+template <class Vec> auto lowerKey(Vec& t, uint32_t key) {
+    return std::lower_bound(t.begin(), t.end(), key,
+                            [](const AssignmentSet::Entry& e, uint32_t k) { return e.key < k; });
+}
+} // namespace
+
+uint32_t AssignmentSet::intern(std::string_view value) {
+    auto it = textIndex_.find(value);
+    if (it != textIndex_.end())
+        return it->second;
+    // A deque keeps its strings in place as it grows, so the views stay valid.
+    texts_.emplace_back(value);
+    const uint32_t id = uint32_t(texts_.size() - 1);
+    textIndex_.emplace(texts_.back(), id);
+    return id;
+}
+
 const std::string* AssignmentSet::find(int table, int index, int number) const {
     if (table < 0 || table > 8)
         return nullptr;
-    auto it = tables[size_t(table)].find(key(index, number));
-    return it == tables[size_t(table)].end() ? nullptr : &it->second;
+    const auto& t = tables_[size_t(table)];
+    const uint32_t k = key(index, number);
+    auto it = lowerKey(t, k);
+    return it != t.end() && it->key == k ? &texts_[it->value] : nullptr;
 }
 
-void AssignmentSet::set(int table, int index, int number, std::string value) {
-    tables[size_t(table)][key(index, number)] = std::move(value);
+void AssignmentSet::set(int table, int index, int number, std::string_view value) {
+    auto& t = tables_[size_t(table)];
+    const uint32_t k = key(index, number);
+    const uint32_t v = intern(value);
+    auto it = lowerKey(t, k);
+    if (it != t.end() && it->key == k)
+        it->value = v;
+    else
+        t.insert(it, Entry{k, v});
+}
+
+void AssignmentSet::setSorted(int table, uint32_t k, std::string_view value) {
+    auto& t = tables_[size_t(table)];
+    if (!t.empty() && t.back().key >= k) {
+        set(table, indexOf(k), numberOf(k), value);
+        return;
+    }
+    t.push_back(Entry{k, intern(value)});
 }
 
 void AssignmentSet::erase(int table, int index, int number) {
-    tables[size_t(table)].erase(key(index, number));
+    auto& t = tables_[size_t(table)];
+    const uint32_t k = key(index, number);
+    auto it = lowerKey(t, k);
+    if (it != t.end() && it->key == k)
+        t.erase(it);
 }
 
 void AssignmentSet::clearIndex(int index) {
-    for (auto& t : tables)
-        t.erase(t.lower_bound(key(index, 0)), t.lower_bound(key(index + 1, 0)));
+    for (auto& t : tables_)
+        t.erase(lowerKey(t, key(index, 0)), lowerKey(t, key(index + 1, 0)));
 }
 
 void AssignmentSet::clear() {
-    for (auto& t : tables)
+    for (auto& t : tables_)
         t.clear();
+    textIndex_.clear();
+    texts_.clear();
 }
 
 size_t AssignmentSet::size() const {
     size_t n = 0;
-    for (const auto& t : tables)
+    for (const auto& t : tables_)
         n += t.size();
     return n;
+}
+
+bool AssignmentSet::operator==(const AssignmentSet& other) const {
+    for (size_t t = 0; t < 9; ++t) {
+        if (tables_[t].size() != other.tables_[t].size())
+            return false;
+        for (size_t i = 0; i < tables_[t].size(); ++i)
+            if (tables_[t][i].key != other.tables_[t][i].key ||
+                text(tables_[t][i]) != other.text(other.tables_[t][i]))
+                return false;
+    }
+    return true;
 }
 
 HidConfig& hidConfig() {
@@ -517,23 +630,24 @@ std::string HidConfig::assignmentText() const {
         line(buf);
         line("");
         // Walk the nine tables together in number order.
-        std::array<std::map<uint32_t, std::string>::const_iterator, 9> it, end;
+        std::array<std::vector<AssignmentSet::Entry>::const_iterator, 9> it, end;
         for (size_t t = 0; t < 9; ++t) {
-            it[t] = current.tables[t].lower_bound(AssignmentSet::key(i, 0));
-            end[t] = current.tables[t].lower_bound(AssignmentSet::key(i + 1, 0));
+            const auto& tab = current.table(int(t));
+            it[t] = lowerKey(tab, AssignmentSet::key(i, 0));
+            end[t] = lowerKey(tab, AssignmentSet::key(i + 1, 0));
         }
         for (;;) {
             uint32_t next = UINT32_MAX;
             for (size_t t = 0; t < 9; ++t)
                 if (it[t] != end[t])
-                    next = std::min(next, it[t]->first);
+                    next = std::min(next, it[t]->key);
             if (next == UINT32_MAX)
                 break;
-            const int number = int(next & 0xFFFF);
+            const int number = AssignmentSet::numberOf(next);
             for (size_t t = 0; t < 9; ++t) {
-                if (it[t] == end[t] || it[t]->first != next)
+                if (it[t] == end[t] || it[t]->key != next)
                     continue;
-                const std::string& v = it[t]->second;
+                const std::string& v = current.text(*it[t]);
                 if (isAssignmentNumber(number) && !v.empty() && v != "empty") {
                     std::string l(kJoystickTables[t]);
                     l += "[\"" + id + "\"][" + std::to_string(number) + "]=\"" +
@@ -577,32 +691,32 @@ bool HidConfig::hidConfigSave(bool backup) {
     return ok;
 }
 
-bool HidConfig::readAssignments(const fs::path& file, AssignmentSet& set, bool defaultSet) {
-    auto bytes = text::readFileBytes(file);
-    if (!bytes) {
-        if (defaultSet)
-            _log("hidConfigDftLoad - Error loading FSX config-hid.lua file cannot read " +
-                     path8(file),
-                 99, 1);
-        else
-            _log("hidConfigLoad - Error loading config cannot read " + path8(file), 99, 1);
-        return false;
-    }
-    const std::string content = text::decode8bit(*bytes);
-    std::string_view rest = content;
-    while (!rest.empty()) {
-        size_t nl = rest.find_first_of("\r\n");
-        std::string_view raw = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-        const std::string line = text::trim(raw);
-        if (line.empty() || contains(line, "#") || contains(line, "{}"))
+void HidConfig::readAssignments(std::string_view content, AssignmentSet& set, bool defaultSet) {
+    std::string scratch, logLine;
+    std::string lastId;
+    int lastIndex = 0;
+    size_t pos = 0;
+    while (pos < content.size()) {
+        const size_t nl = lineEnd(content, pos);
+        const std::string_view line = trimView(content.substr(pos, nl - pos));
+        pos = nl + 1;
+        if (line.empty() || line.find('#') != std::string_view::npos ||
+            line.find("{}") != std::string_view::npos)
             continue;
-        if (defaultSet ? contains(line, "==") : contains(line, "(MERVO "))
+        if (defaultSet ? line.find("==") != std::string_view::npos
+                       : line.find("(MERVO ") != std::string_view::npos)
             continue;
-        AssignmentLine a = parseAssignmentLine(line);
-        if (!defaultSet)
-            _log("hidConfigLoad DevID=" + a.id, 4);
-        const int index = registryIndex(a.id);
+        AssignmentLine a = parseAssignmentLine(line, scratch);
+        if (!defaultSet) {
+            logLine.assign("hidConfigLoad DevID=").append(a.id);
+            _log(logLine, 4);
+        }
+        // Lines of one device follow each other: look its index up once.
+        if (a.id != lastId) {
+            lastId = a.id;
+            lastIndex = registryIndex(a.id);
+        }
+        const int index = lastIndex;
         if (index == 0) {
             if (defaultSet)
                 _log("hidConfigDftLoad - Unknown Device [" + a.id + "]", 4);
@@ -613,24 +727,26 @@ bool HidConfig::readAssignments(const fs::path& file, AssignmentSet& set, bool d
         const int t = tablePosition(a.table);
         if (t < 0)
             continue;
-        auto number = toInt(a.number);
-        if (!number || !isAssignmentNumber(*number) || index > kMaxRegistryDevices) {
-            if (defaultSet) {
-                const std::string msg =
-                    "hidConfigDftLoad - Range Error t=" + std::to_string(t + 1) +
-                    " j=" + std::to_string(index) + " b=" + a.number + " c=" + a.value;
-                _log(msg, 2);
-            } else {
+        int number = 0;
+        auto [end, ec] =
+            std::from_chars(a.number.data(), a.number.data() + a.number.size(), number);
+        if (ec != std::errc() || end != a.number.data() + a.number.size() ||
+            !isAssignmentNumber(number) || index > kMaxRegistryDevices) {
+            const std::string b(a.number);
+            if (defaultSet)
+                _log("hidConfigDftLoad - Range Error t=" + std::to_string(t + 1) +
+                         " j=" + std::to_string(index) + " b=" + b + " c=" + a.value,
+                     2);
+            else
                 _log("hidConfigLoad Range Error t=" + std::to_string(t + 1) +
                          " j=" + std::to_string(index) + " devptr=" + std::to_string(index) +
-                         " b=" + a.number + " c=" + a.value,
+                         " b=" + b + " c=" + a.value,
                      99, 1);
-            }
             continue;
         }
-        set.set(t, index, *number, std::move(a.value));
+        // The file is written in key order: appending needs no search.
+        set.setSorted(t, AssignmentSet::key(index, number), a.value);
     }
-    return true;
 }
 
 bool HidConfig::hidConfigDftLoad() {
@@ -640,7 +756,14 @@ bool HidConfig::hidConfigDftLoad() {
         _log("hidConfigDftLoad - FSX Default config-hid.lua file not found", 3);
         return false;
     }
-    readAssignments(paths.defaultFile, defaults, true);
+    auto bytes = readWhole(paths.defaultFile);
+    if (!bytes) {
+        _log("hidConfigDftLoad - Error loading FSX config-hid.lua file cannot read " +
+                 path8(paths.defaultFile),
+             99, 1);
+    } else {
+        readAssignments(decodeFile(std::move(*bytes)), defaults, true);
+    }
     _log("hidConfigDftLoad complete ", 3);
     return true;
 }
@@ -651,14 +774,27 @@ bool HidConfig::hidConfigLoad() {
         return false;
     }
     marks.clear();
-    for (int i = 1; i <= registry.count; ++i)
-        current.clearIndex(i);
+    bool all = true; // every entry lies within 1..N
+    for (int t = 0; t < 9; ++t)
+        if (!current.table(t).empty() &&
+            AssignmentSet::indexOf(current.table(t).back().key) > registry.count)
+            all = false;
+    if (all)
+        current.clear();
+    else
+        for (int i = 1; i <= registry.count; ++i)
+            current.clearIndex(i);
     HidHooks& hooks = hidHooks();
     std::error_code ec;
     if (!moduleFile.empty() && fs::exists(moduleFile, ec)) {
-        hidConfigCheck(true);
-        if (!readAssignments(moduleFile, current, false))
+        auto bytes = readWhole(moduleFile);
+        if (!bytes) {
+            _log("hidConfigLoad - Error loading config cannot read " + path8(moduleFile), 99, 1);
             return false;
+        }
+        const std::string content = decodeFile(std::move(*bytes));
+        checkDeviceBlocks(content, true);
+        readAssignments(content, current, false);
         hooks.fillGrid();
         hooks.repaintGrid();
         _log("hidConfigLoad() complete", 3);
@@ -683,20 +819,31 @@ bool HidConfig::hidConfigCheck(bool ask) {
         _log("hidConfigCheck - config-hid.lua file not found (" + path8(moduleFile) + ")", 2, 1);
         return false;
     }
-    auto lines = text::readTextLines(moduleFile);
-    if (!lines) {
+    auto bytes = text::readFileBytes(moduleFile);
+    if (!bytes) {
         _log("hidConfigCheck - Error loading config cannot read " + path8(moduleFile), 3);
         return false;
     }
+    return checkDeviceBlocks(decodeFile(std::move(*bytes)), ask);
+}
+
+bool HidConfig::checkDeviceBlocks(std::string_view content, bool ask) {
+    if (registry.count == 0)
+        return false;
     std::vector<std::string> unknown;
-    for (const auto& line : *lines) {
-        if (!contains(line, "#") && !contains(line, "{}"))
+    size_t pos = 0;
+    while (pos < content.size()) {
+        const size_t nl = lineEnd(content, pos);
+        const std::string_view line = content.substr(pos, nl - pos);
+        pos = nl + 1;
+        if (line.find('#') == std::string_view::npos && line.find("{}") == std::string_view::npos)
             continue;
-        const std::string serial(between(line, "{", "}"));
-        const std::string id(between(line, "(", ")"));
-        const std::string name(between(line, "-- ## ", " ## ("));
+        const std::string_view serial = betweenView(line, "{", "}");
+        const std::string id(betweenView(line, "(", ")"));
+        const std::string_view name = betweenView(line, "-- ## ", " ## (");
         if (registryIndex(id) == 0)
-            unknown.push_back(name + " ID=" + id + ", SerNo=\"" + serial + "\"");
+            unknown.push_back(std::string(name) + " ID=" + id + ", SerNo=\"" + std::string(serial) +
+                              "\"");
     }
     if (!unknown.empty()) {
         const std::string path = path8(moduleFile);

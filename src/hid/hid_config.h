@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bitset>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -44,17 +45,36 @@ struct HidRegistry {
     const Entry* entry(int i) const { return const_cast<HidRegistry*>(this)->entry(i); }
 };
 
-// Nine tables mapping (registry index, number) to an action string.
-struct AssignmentSet {
-    std::array<std::map<uint32_t, std::string>, 9> tables;
-
+// Nine tables mapping (registry index, number) to an action string. Each table is kept sorted
+// by key; the texts are stored once each, since most assignments repeat a few actions.
+class AssignmentSet {
+public:
+    struct Entry {
+        uint32_t key;   // index << 16 | number
+        uint32_t value; // position in the text store
+    };
     static uint32_t key(int index, int number) { return uint32_t(index) << 16 | uint32_t(number); }
+    static int indexOf(uint32_t key) { return int(key >> 16); }
+    static int numberOf(uint32_t key) { return int(key & 0xFFFF); }
+
     const std::string* find(int table, int index, int number) const;
-    void set(int table, int index, int number, std::string value);
+    void set(int table, int index, int number, std::string_view value);
     void erase(int table, int index, int number);
     void clearIndex(int index);
     void clear();
     size_t size() const;
+    // The entries of one table, sorted by key, and the text of an entry.
+    const std::vector<Entry>& table(int t) const { return tables_[size_t(t)]; }
+    const std::string& text(const Entry& e) const { return texts_[e.value]; }
+    // Appends where the key is known to be the table's largest (loading a sorted file).
+    void setSorted(int table, uint32_t key, std::string_view value);
+    bool operator==(const AssignmentSet& other) const;
+
+private:
+    uint32_t intern(std::string_view value);
+    std::array<std::vector<Entry>, 9> tables_;
+    std::deque<std::string> texts_;
+    std::unordered_map<std::string_view, uint32_t> textIndex_; // views into texts_' strings
 };
 
 // Change marks per list position, grid column and row: changed since loaded, shows default.
@@ -119,7 +139,8 @@ public:
 
 private:
     void registerSerial(const std::string& id, const std::string& serial);
-    bool readAssignments(const std::filesystem::path& file, AssignmentSet& set, bool defaultSet);
+    void readAssignments(std::string_view content, AssignmentSet& set, bool defaultSet);
+    bool checkDeviceBlocks(std::string_view content, bool ask);
 };
 
 // The one HID configuration of the program.

@@ -167,13 +167,13 @@ TEST(HidAssignments, FilesRoundTripToTheSameStore) {
     saved.erase(1, 2, 7); // "empty" is not written
     f.config.current.clear();
     ASSERT_TRUE(f.config.hidConfigLoad());
-    EXPECT_EQ(f.config.current.tables, saved.tables);
+    EXPECT_TRUE(f.config.current == saved);
 
     // The same file read as the default set gives the same tables.
     fs::create_directories(f.config.paths.defaultFile.parent_path());
     fs::copy_file(f.config.moduleFile, f.config.paths.defaultFile);
     ASSERT_TRUE(f.config.hidConfigDftLoad());
-    EXPECT_EQ(f.config.defaults.tables, saved.tables);
+    EXPECT_TRUE(f.config.defaults == saved);
 }
 
 TEST(HidAssignments, ReadingToleratesOddLines) {

@@ -1,3 +1,5 @@
+#include "hid/input_decode.h"
+#include "hid/report_builder.h"
 #include "hid/report_decoder.h"
 #include "hid/report_descriptor.h"
 #include "support/fake_hid.h"
@@ -263,4 +265,46 @@ TEST(ReportDescriptor, RandomBytesNeverCrash) {
             }
         }
     }
+}
+
+TEST(InputDecode, ButtonStateTextAndHatPositions) {
+    // Both hat scales map to positions 1..8; anything else, or no value, is centred.
+    const std::pair<std::optional<int64_t>, int> hats[] = {
+        {0, 1},   {38, 2},  {45, 2},  {77, 3},  {90, 3},  {115, 4},
+        {135, 4}, {154, 5}, {180, 5}, {192, 6}, {225, 6}, {231, 7},
+        {270, 7}, {269, 8}, {315, 8}, {593, 0}, {-1, 0},  {std::nullopt, 0}};
+    for (const auto& [value, position] : hats)
+        EXPECT_EQ(hatPosition(value), position) << value.value_or(-99);
+
+    auto d = parseReportDescriptor(test::fixtureDevice("saitek_x52_075c.json").descriptor);
+    ASSERT_TRUE(d);
+    InputReportBuilder b(*d);
+    b.setButton(9, 2, true);
+    b.setButton(9, 34, true);
+    b.setHat(1, 8);
+    const auto report = b.report(0);
+    const TopCollection& tc = d->collections[0];
+    EXPECT_EQ(buttonStateText(tc, 34, 0, report), "0100000000000000000000000000000001");
+    // A record counting fewer buttons leaves the later usages out.
+    EXPECT_EQ(buttonStateText(tc, 4, 0, report), "0100");
+    MyHidDevices rec;
+    rec.HatsCount = 3;
+    rec.Hats = {0x39, 0x24, 0x26};
+    const auto pos = hatPositions(tc, rec, 0, report);
+    EXPECT_EQ(pos[0], 8);
+    EXPECT_EQ(pos[1], 0); // the thumb stick is not on the Generic Desktop page
+    // The builder's centred hat is the null state.
+    b.setHat(1, 0);
+    EXPECT_EQ(hatPositions(tc, rec, 0, b.report(0))[0], 0);
+    // Hats 0..7 (the TCA yoke) encode position d as d - 1.
+    auto tca = parseReportDescriptor(
+        test::fixtureDevice("thrustmaster_tca_yoke_boeing_0409.json").descriptor);
+    ASSERT_TRUE(tca);
+    InputReportBuilder t(*tca);
+    ASSERT_EQ(t.setHat(1, 3), 1);
+    const auto r = t.report(1);
+    ASSERT_EQ(r[0], 1); // the report ID leads
+    EXPECT_EQ(hatPosition(scaledUsageValue(tca->collections[0], 1, 0x39, 1,
+                                           std::span<const uint8_t>(r).subspan(1))),
+              3);
 }
