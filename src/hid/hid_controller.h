@@ -57,12 +57,15 @@ public:
     std::span<const Capability> inputValueCaps() const;
     std::span<const Capability> inputButtonCaps() const;
 
-    std::vector<uint16_t> buttonUsages(uint16_t usagePage, uint8_t reportId,
-                                       std::span<const uint8_t> data, size_t maxUsages) const {
+    // Decoding through the parsed capabilities; a backend whose system parses reports itself
+    // (Windows) answers these from there.
+    virtual std::vector<uint16_t> buttonUsages(uint16_t usagePage, uint8_t reportId,
+                                               std::span<const uint8_t> data,
+                                               size_t maxUsages) const {
         return buttonUsagesOn(caps(), usagePage, reportId, data, maxUsages);
     }
-    std::optional<int64_t> scaledValue(uint16_t usagePage, uint16_t usage, uint8_t reportId,
-                                       std::span<const uint8_t> data) const {
+    virtual std::optional<int64_t> scaledValue(uint16_t usagePage, uint16_t usage, uint8_t reportId,
+                                               std::span<const uint8_t> data) const {
         return scaledUsageValue(caps(), usagePage, usage, reportId, data);
     }
 
