@@ -95,13 +95,6 @@ void toLowerInto(std::string_view s, std::string& out) {
     }
 }
 
-std::string padRight(std::string_view s, size_t width) {
-    std::string r(s);
-    if (r.size() < width)
-        r.append(width - r.size(), ' ');
-    return r;
-}
-
 } // namespace
 
 void ConsoleLineOptions::setFilters(const std::vector<std::string>& lines) {
@@ -111,22 +104,21 @@ void ConsoleLineOptions::setFilters(const std::vector<std::string>& lines) {
             filters.push_back(text::toLower(l));
 }
 
-std::string formatControlEvent(std::string_view line, bool full) {
+namespace {
+
+// Lays out a control event into `out`; false when the line has another shape.
+bool formatControlEventInto(std::string_view line, bool full, std::string& out) {
     size_t eq = line.find("= ");
     if (eq == std::string_view::npos)
-        return std::string(line);
+        return false;
     std::string_view rest = line.substr(eq + 2);
     size_t open = rest.find(" (");
-    if (open == std::string_view::npos)
-        return std::string(line);
-    std::string control = padRight(rest.substr(0, open), 6);
+    if (open == std::string_view::npos || open + 22 > rest.size())
+        return false;
+    std::string_view control = rest.substr(0, open);
     std::string_view controlHex = rest.substr(open + 1, 12);
-    size_t paramAt = open + 22;
-    if (paramAt > rest.size())
-        return std::string(line);
-    std::string_view tail = rest.substr(paramAt);
-    size_t space = tail.find(' ');
-    std::string param = padRight(tail.substr(0, space), 10);
+    std::string_view tail = rest.substr(open + 22);
+    std::string_view param = tail.substr(0, tail.find(' '));
     std::string_view paramHex;
     std::string_view name;
     size_t open2 = tail.find(" (");
@@ -136,18 +128,35 @@ std::string formatControlEvent(std::string_view line, bool full) {
         if (close != std::string_view::npos)
             name = tail.substr(close + 1);
     }
-    std::string out = "[C] Control: " + control;
+    auto padded = [&](std::string_view v, size_t width) {
+        out += v;
+        if (v.size() < width)
+            out.append(width - v.size(), ' ');
+    };
+    out.clear();
+    out += "[C] Control: ";
+    padded(control, 6);
     if (full) {
-        out += " ";
+        out += ' ';
         out += controlHex;
     }
-    out += " - " + param;
+    out += " - ";
+    padded(param, 10);
     if (full) {
-        out += " ";
+        out += ' ';
         out += paramHex;
     }
     out += " =";
     out += name;
+    return true;
+}
+
+} // namespace
+
+std::string formatControlEvent(std::string_view line, bool full) {
+    std::string out;
+    if (!formatControlEventInto(line, full, out))
+        return std::string(line);
     return out;
 }
 
@@ -225,7 +234,9 @@ void processConsoleLine(std::string_view raw, const ConsoleLineOptions& options,
         result.milestone = Milestone::Ready;
     } else if (stars && contains(s, "*** EVENT:")) {
         result.milestone = Milestone::ControlEvent;
-        s = formatControlEvent(s, options.fullControlLog);
+        // The lower-case copy has done its work: it takes the new text, without allocating.
+        if (formatControlEventInto(s, options.fullControlLog, lower))
+            s.swap(lower);
     }
     result.shown = true;
 }
