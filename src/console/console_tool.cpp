@@ -6,6 +6,7 @@
 #include "log/event_log.h"
 #include "settings/ini_store.h"
 #include "util/clock.h"
+#include "util/text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,39 +30,6 @@ constexpr const char* kUsage =
     "  --follow starts near the end and keeps following\n"
     "  the file, also when FSUIPC starts a new one. --hide / --show filter lines by text.\n";
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-std::string utf16ToUtf8(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        appendUtf8(out, c);
-    }
-    return out;
-}
-
 // Prints each line; on a terminal coloured as the Console colours it.
 class StreamView : public ConsoleView {
 public:
@@ -70,11 +38,11 @@ public:
         if (!colour_) {
             out_ << line << '\n';
         } else {
-            std::u16string wide = utf8ToUtf16(line);
+            std::u16string wide = text::utf8ToUtf16(line);
             std::string coloured;
             for (syn_.setLine(wide, 0); !syn_.getEol(); syn_.next()) {
                 const SynAttribute* a = syn_.getTokenAttribute();
-                std::string token = utf16ToUtf8(syn_.getToken());
+                std::string token = text::utf16ToUtf8(syn_.getToken());
                 if (a && a->hasColour) {
                     coloured += "\x1b[38;2;" + std::to_string(a->colour.r) + ";" +
                                 std::to_string(a->colour.g) + ";" + std::to_string(a->colour.b) +

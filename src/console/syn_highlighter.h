@@ -62,7 +62,4 @@ protected:
     int lineNumber_ = 0;
 };
 
-// UTF-8 to UTF-16 for callers without a UTF-16 string at hand.
-std::u16string utf8ToUtf16(std::string_view s);
-
 } // namespace mervo
