@@ -82,11 +82,11 @@ std::runtime_error cannotOpen(const fs::path& p) {
 // "Edit ..." entry, then the file's catalogue; an unreadable file keeps only the edit entry.
 void fileSubmenu(MenuEntry& sub, const fs::path& file, const char* editCaption) {
     sub.children.push_back(item(editCaption, Role::EditFile, 10, text::pathToUtf8(file)));
-    auto bytes = text::readFileBytes(file);
+    auto content = readSourceText(file);
     std::error_code ec;
-    if (!bytes || fs::is_directory(file, ec))
+    if (!content || fs::is_directory(file, ec))
         throw cannotOpen(file);
-    appendCatalogue(scanCatalogue(text::decode8bit(*bytes)), sub);
+    appendCatalogue(scanCatalogue(*content), sub);
 }
 
 int countFunctions(const std::vector<MenuEntry>& v) {
@@ -146,10 +146,10 @@ bool aircraftMenuLoader(const Folders& f, const MenuContext& ctx, ActionMenu& me
         });
         for (const auto& lib : libs) {
             group("build libs", [&] {
-                auto bytes = text::readFileBytes(lib);
-                if (!bytes)
+                auto source = readSourceText(lib);
+                if (!source)
                     throw cannotOpen(lib);
-                const std::string content = text::decode8bit(*bytes);
+                const std::string& content = *source;
                 const std::string caption =
                     libraryCaption(text::pathToUtf8(lib.filename()), firstLine(content));
                 MenuEntry sub = submenu(caption, 2);

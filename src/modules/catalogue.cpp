@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 namespace mervo {
 namespace {
@@ -129,11 +130,31 @@ Catalogue scanCatalogue(std::string_view text) {
     return cat;
 }
 
-std::optional<Catalogue> scanCatalogueFile(const std::filesystem::path& file) {
-    auto bytes = text::readFileBytes(file);
-    if (!bytes)
+std::optional<std::string> readSourceText(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec)
         return std::nullopt;
-    return scanCatalogue(text::decode8bit(*bytes));
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string data(static_cast<size_t>(size), '\0');
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    if (in.bad())
+        return std::nullopt;
+    data.resize(static_cast<size_t>(in.gcount()));
+    // Plain ASCII needs no decoding, and that is what framework files are.
+    if (std::all_of(data.begin(), data.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return data;
+    return text::decode8bit(data);
+}
+
+std::optional<Catalogue> scanCatalogueFile(const std::filesystem::path& file) {
+    auto content = readSourceText(file);
+    if (!content)
+        return std::nullopt;
+    return scanCatalogue(*content);
 }
 
 std::string libraryCaption(std::string_view fileName, std::string_view firstLine) {

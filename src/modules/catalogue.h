@@ -44,6 +44,9 @@ Catalogue scanCatalogue(std::string_view text);
 // nullopt when the file cannot be read.
 std::optional<Catalogue> scanCatalogueFile(const std::filesystem::path& file);
 
+// A Lua or text file as UTF-8 text: read in one call, 8-bit bytes decoded only when present.
+std::optional<std::string> readSourceText(const std::filesystem::path& file);
+
 // "LIB: <description>" for a library, from its file name and its first line.
 std::string libraryCaption(std::string_view fileName, std::string_view firstLine);
 inline constexpr std::string_view kUserLibraryCaption = "LIB: User functions";
