@@ -694,41 +694,32 @@ void MainWindow::mainTick() {
     try {
         bool connected = linkbridge::poll();
         moduleBar_->followAircraft(connected ? linkbridge::aircraftPath() : std::string());
-        ConsoleWindow* console = appWindows().console;
+        if (ConsoleWindow* console = appWindows().console) {
+            const bool wasOpen = console->isTailOpen();
+            console->mainTick(connected, globalState().folders.fsuipcLogFile,
+                              linkbridge::fsuipcVersionText());
+            if (connected && !wasOpen && console->isTailOpen())
+                console->startTimer();
+        }
         if (connected) {
             reloadLabel_->setEnabled(true);
             btnSync_->apply(LookOp::Enable);
-            std::error_code ec;
-            const auto& fsuipcLog = globalState().folders.fsuipcLogFile;
-            if (console && !console->isTailOpen() && std::filesystem::exists(fsuipcLog, ec)) {
-                console->openTail(fsuipcLog);
-                if (eventLog().settings().level < 2)
-                    console->clearView();
-                _log(" ------------ NEW LOGGING SESSION - MERVO " + programVersion().longText() +
-                         " --------------",
-                     1, 0);
-                _log("FSUIPC Version " + linkbridge::fsuipcVersionText(), 1, 0);
-                console->scrollToEnd();
-                console->startTimer();
-            }
-            if (console && console->isWantedOpen() && !console->isVisible())
-                console->show();
         } else {
-            if (console) {
-                console->closeTail();
-                console->stopTimer();
-            }
             linkbridge::clearAircraftPath();
             btnSync_->apply(LookOp::Inactive);
             btnSync_->apply(LookOp::Disable);
             reloadLabel_->setEnabled(true);
-            if (moduleLoaded_) {
-                btnVri_->apply(LookOp::Disable);
-                btnCdu_->apply(LookOp::Disable);
-                btnJoysticks_->apply(LookOp::Disable);
-                refreshPageButtons();
-                moduleLoaded_ = false;
-            }
+        }
+        if (connected && !linkbridge::aircraftPath().empty()) {
+            // The framework's lines reach the Console once a module runs in a 64-bit simulator.
+            if (moduleSelected_ && globalState().sim64)
+                moduleLoaded_ = true;
+        } else if (moduleLoaded_) {
+            btnVri_->apply(LookOp::Disable);
+            btnCdu_->apply(LookOp::Disable);
+            btnJoysticks_->apply(LookOp::Disable);
+            refreshPageButtons();
+            moduleLoaded_ = false;
         }
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("TimerMainTimer - ") + e.what());
@@ -982,7 +973,7 @@ void MainWindow::hideToTrayOrMinimise() {
 
 void MainWindow::toggleConsole() {
     if (auto* c = appWindows().console)
-        c->setVisible(!c->isVisible());
+        c->selectToggle();
 }
 
 void MainWindow::toggleTracer() {
