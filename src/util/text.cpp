@@ -273,9 +273,20 @@ std::optional<std::string> readFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read for the whole file; a file that grows meanwhile is read to its new end.
+    std::string data;
+    in.seekg(0, std::ios::end);
+    auto size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        data.resize(static_cast<size_t>(size));
+        in.read(data.data(), size);
+        data.resize(static_cast<size_t>(in.gcount()));
+    }
     if (in.bad())
         return std::nullopt;
+    in.clear();
+    data.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return data;
 }
 
