@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 
 namespace mervo {
 namespace {
@@ -131,23 +130,10 @@ Catalogue scanCatalogue(std::string_view text) {
 }
 
 std::optional<std::string> readSourceText(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec)
+    auto bytes = text::readFileBytes(file);
+    if (!bytes)
         return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string data(static_cast<size_t>(size), '\0');
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    if (in.bad())
-        return std::nullopt;
-    data.resize(static_cast<size_t>(in.gcount()));
-    // Plain ASCII needs no decoding, and that is what framework files are.
-    if (std::all_of(data.begin(), data.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return data;
-    return text::decode8bit(data);
+    return text::decode8bit(*bytes);
 }
 
 std::optional<Catalogue> scanCatalogueFile(const std::filesystem::path& file) {

@@ -135,6 +135,10 @@ std::string utf16ToUtf8(std::u16string_view s) {
 }
 
 std::string decode8bit(std::string_view bytes) {
+    // Framework files are nearly always plain ASCII, which needs no decoding.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {

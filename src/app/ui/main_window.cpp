@@ -921,10 +921,6 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
                                                          : Qt::ScrollBarAlwaysOff);
 }
 
-void MainWindow::moveEvent(QMoveEvent* e) {
-    QMainWindow::moveEvent(e);
-}
-
 void MainWindow::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange && isMinimized() && tray_->isVisible())
