@@ -1,7 +1,7 @@
 // The action menu is rebuilt on every page entry, so building it must cost less than even
 // parsing the same Lua files.
-#include "app/folders.h"
 #include "modules/action_menu.h"
+#include "state/folders.h"
 #include "util/text.h"
 
 #include <benchmark/benchmark.h>

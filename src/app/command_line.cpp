@@ -1,12 +1,12 @@
 #include "app/command_line.h"
 
-#include "app/version.h"
 #include "console/console_tool.h"
 #include "hid/hid_controller.h"
 #include "hid/hid_listing.h"
 #include "link/sim_link.h"
 #include "modules/list_functions_tool.h"
 #include "settings/config_files.h"
+#include "state/version.h"
 
 #include <filesystem>
 #include <iostream>

@@ -1,12 +1,10 @@
 // Program entry: hand-over to a running copy, event log, windows, message loop.
 #include "app/command_line.h"
-#include "app/global_state.h"
-#include "app/ui/app_windows.h"
+#include "app/program_state.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_dialogs.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/viewer_window.h"
-#include "app/version.h"
 #include "console/console_link.h"
 #include "console/ui/console_window.h"
 #include "editor/ui/editor_window.h"
@@ -20,6 +18,10 @@
 #include "modules/ui/sim_controls_window.h"
 #include "platform/single_instance.h"
 #include "settings/config_files.h"
+#include "settings/settings_stores.h"
+#include "state/folders.h"
+#include "state/ui/app_windows.h"
+#include "state/version.h"
 #include "util/dialogs.h"
 #include "util/text.h"
 
@@ -85,21 +87,20 @@ int main(int argc, char** argv) {
     if (auto rc = runCommandLineTool(args))
         return *rc;
 
-    GlobalState& state = globalState();
-    state.initialise(std::filesystem::current_path());
+    initialiseProgramState(std::filesystem::current_path());
+    const Folders& folders = programFolders();
     GuiOptions options = parseGuiOptions(args);
 
     // 1. Single instance: a running copy takes the request and this one ends.
     if (SingleInstance::handOver(resolvedParameters(options.params)) ==
         SingleInstance::HandOver::Done) {
-        appendToLog(state.folders.logFile,
-                    "[MAIN]  MERVO already running - application terminating");
+        appendToLog(folders.logFile, "[MAIN]  MERVO already running - application terminating");
         return 0;
     }
 
     // 2.-3. The log.
     static LogWriter writer;
-    writer.setFileName(state.folders.logFile);
+    writer.setFileName(folders.logFile);
     writer.start();
     eventLog().setWriter(&writer);
     const ProgramVersion version = programVersion();
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
 
     // 4. Main folder.
     std::error_code ec;
-    if (!std::filesystem::is_directory(state.folders.mainFolder, ec)) {
+    if (!std::filesystem::is_directory(folders.mainFolder, ec)) {
         dialogs().message(DialogKind::Error, "MERVO", "Main MERVO folder not found!",
                           ButtonAbort | ButtonIgnore);
         _log("Main MERVO folder not found!", 0, 1);
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
     _log("Creating Forms ...", 0, 1);
     _log("Opening Splash form", 0, 1);
     std::unique_ptr<SplashWindow> splash;
-    if (state.guiIni->readBool("General", "DisplaySplash", true)) {
+    if (guiIni()->readBool("General", "DisplaySplash", true)) {
         splash = std::make_unique<SplashWindow>();
         if (QScreen* screen = QGuiApplication::primaryScreen())
             splash->move(screen->geometry().center() - splash->rect().center());

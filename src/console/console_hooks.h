@@ -14,11 +14,12 @@ struct ConsoleHooks {
     // Lets pending window messages run once (after each watch command).
     std::function<void()> yieldOnce;
     std::function<void()> restartFramework;
-    std::function<bool()> connected;    // empty: connected
-    std::function<bool()> moduleLoaded; // empty: loaded
-    std::function<bool()> tracerActive; // empty: not active
-    std::function<void()> toggleTracer; // Ctrl+F1 / Shift+F1 in developer mode
-    std::function<void()> openEditor;   // F2 in developer mode
+    std::function<bool()> connected;       // empty: connected
+    std::function<bool()> moduleLoaded;    // empty: loaded
+    std::function<bool()> tracerActive;    // empty: not active
+    std::function<void()> toggleTracer;    // Ctrl+F1 / Shift+F1 in developer mode
+    std::function<void()> openEditor;      // F2 in developer mode
+    std::function<void()> raiseMainWindow; // the Console hides itself
     // Console timer: the framework signalled that the LVar list file is ready (flag 2).
     std::function<bool()> lvarListReady;
     std::function<void()> loadLvarList;

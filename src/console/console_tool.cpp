@@ -1,10 +1,10 @@
 #include "console/console_tool.h"
 
-#include "app/folders.h"
 #include "console/console_feed.h"
 #include "console/syn_mervo.h"
 #include "log/event_log.h"
 #include "settings/ini_store.h"
+#include "state/folders.h"
 #include "util/clock.h"
 #include "util/text.h"
 

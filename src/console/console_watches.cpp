@@ -1,7 +1,7 @@
 #include "console/console_watches.h"
 
-#include "app/global_state.h"
 #include "console/console_hooks.h"
+#include "console/watch_lists.h"
 #include "log/event_log.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ std::string withoutLastField(std::string_view entry) {
 void stopLvarWatches(const std::vector<std::string>& names) {
     if (auto& h = consoleHooks().stopLvars)
         return h(names);
-    auto& watched = globalState().watchedLvars;
+    auto& watched = watchedLvars();
     for (const auto& n : names) {
         sendConsoleCommand("DL:" + n);
         yieldOnce();
@@ -40,13 +40,13 @@ void stopAllLvarWatches() {
     if (auto& h = consoleHooks().stopAllLvars)
         return h();
     sendConsoleCommand("GL:_clear_");
-    globalState().watchedLvars.clear();
+    watchedLvars().clear();
 }
 
 void stopOffsetWatches(const std::vector<std::string>& entries) {
     if (auto& h = consoleHooks().stopOffsets)
         return h(entries);
-    auto& watched = globalState().watchedOffsets;
+    auto& watched = watchedOffsets();
     for (const auto& e : entries) {
         sendConsoleCommand("OD:" + withoutLastField(e));
         yieldOnce();
@@ -58,7 +58,7 @@ void stopAllOffsetWatches() {
     if (auto& h = consoleHooks().stopAllOffsets)
         return h();
     sendConsoleCommand("OD:_all_");
-    globalState().watchedOffsets.clear();
+    watchedOffsets().clear();
 }
 
 void stopAllWatches() {
@@ -71,14 +71,14 @@ void stopAllWatches() {
 void resendWatches() {
     if (auto& h = consoleHooks().resendWatches)
         return h();
-    const auto lvars = globalState().watchedLvars;
+    const auto lvars = watchedLvars();
     _log("Restarting LVar Watch List...", 3, 0);
     for (const auto& n : lvars) {
         sendConsoleCommand("GL:" + n);
         yieldOnce();
     }
     _log("LVar Watch List loaded (" + std::to_string(lvars.size()) + " items) ...", 3, 0);
-    const auto offsets = globalState().watchedOffsets;
+    const auto offsets = watchedOffsets();
     _log("Restarting Offsets Watch List...", 3, 0);
     for (const auto& e : offsets) {
         sendConsoleCommand("OW:" + withoutLastField(e));
@@ -88,7 +88,7 @@ void resendWatches() {
 }
 
 bool stopWatchingLvar(const std::string& name) {
-    const auto& list = globalState().lvarList;
+    const auto& list = lvarList();
     if (name.empty() || std::find(list.begin(), list.end(), name) == list.end())
         return false;
     if (auto& h = consoleHooks().stopLvars) {
@@ -97,7 +97,7 @@ bool stopWatchingLvar(const std::string& name) {
     }
     sendConsoleCommand("DL:" + name);
     yieldOnce();
-    eraseValue(globalState().watchedLvars, name);
+    eraseValue(watchedLvars(), name);
     return true;
 }
 

@@ -1,17 +1,13 @@
 #include "console/logging_controls.h"
 
-#include "app/global_state.h"
 #include "console/console_hooks.h"
 #include "log/event_log.h"
+#include "settings/settings_stores.h"
 
 #include <vector>
 
 namespace mervo {
 namespace {
-
-IniStore* guiIni() {
-    return globalState().guiIni.get();
-}
 
 void sendDebugLevel() {
     sendConsoleCommand("DD:" + std::to_string(frameworkDebugLevel(eventLog().settings())));

@@ -1,10 +1,10 @@
 #include "hid/hid_config.h"
 
-#include "app/version.h"
 #include "hid/hid_hooks.h"
 #include "log/event_log.h"
 #include "modules/action_storage.h"
 #include "settings/config_backup.h"
+#include "state/version.h"
 #include "util/atomic_file.h"
 #include "util/dialogs.h"
 #include "util/text.h"

@@ -1,13 +1,13 @@
 #include "hid/hid_hooks.h"
 
-#include "app/global_state.h"
 #include "settings/gui_settings.h"
+#include "settings/settings_stores.h"
 
 namespace mervo::hid {
 namespace {
 // Until the GUI installs its hooks, the Dynamic HID setting still comes from the settings.
 struct DefaultHooks final : HidHooks {
-    bool dynamicHid() override { return globalState().guiIni ? guiSettings().dynamicHid() : true; }
+    bool dynamicHid() override { return guiIni() ? guiSettings().dynamicHid() : true; }
 };
 DefaultHooks defaultHooks;
 HidHooks* current = nullptr;

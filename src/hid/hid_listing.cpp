@@ -1,12 +1,12 @@
 #include "hid/hid_listing.h"
 
-#include "app/folders.h"
 #include "hid/device_identity.h"
 #include "hid/hid_config.h"
 #include "hid/hid_controller.h"
 #include "hid/hid_devices.h"
 #include "hid/usage_names.h"
 #include "log/event_log.h"
+#include "state/folders.h"
 #include "util/clock.h"
 
 #include <ostream>

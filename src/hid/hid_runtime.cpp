@@ -1,11 +1,11 @@
 #include "hid/hid_runtime.h"
 
-#include "app/folders.h"
-#include "app/global_state.h"
 #include "hid/hid_config.h"
 #include "hid/hid_devices.h"
 #include "log/event_log.h"
 #include "settings/gui_settings.h"
+#include "settings/settings_stores.h"
+#include "state/folders.h"
 
 namespace mervo::hid {
 namespace {
@@ -47,7 +47,7 @@ void stopHid() {
 }
 
 void setDynamicHid(bool on) {
-    if (globalState().guiIni)
+    if (guiIni())
         guiSettings().setDynamicHid(on);
     _log(std::string("HID Dynamic = ") + (on ? "true" : "false"), 2, 1);
 }

@@ -1,8 +1,8 @@
 #include "link/sim_link.h"
 
-#include "app/global_state.h"
 #include "link/fpc_user.h"
 #include "log/event_log.h"
+#include "state/folders.h"
 #include "util/text.h"
 
 #include <algorithm>
@@ -29,8 +29,9 @@ std::string textUpToZero(const char* bytes, size_t width) {
     return text::decode8bit(std::string_view(bytes, n));
 }
 
-StringList& queue() {
-    return globalState().commandQueue;
+std::vector<std::string>& queue() {
+    static std::vector<std::string> commands;
+    return commands;
 }
 
 // Reads a 256-byte text offset (aircraft path, simulator folder).
@@ -156,12 +157,12 @@ bool QueryVersions(uint32_t& result) {
     s.simBuildText = simBuildText(build);
     s.fsuipcVersionText = fsuipcVersionText(version);
     _log("FSUIPC Version = " + s.fsuipcVersionText, logcat::Debug, 1);
-    globalState().sim64 = version >= 0x60000000u;
+    linkState().sim64 = version >= 0x60000000u;
     return true;
 }
 
 void SelectFsuipcFiles(bool sim64) {
-    Folders& f = globalState().folders;
+    Folders& f = programFolders();
     f.useFsuipcNames(sim64);
     eventLog().consoleLineAbove2(
         std::string(sim64 ? "[MAIN]  64-bit Flt Sim " : "[MAIN]  32-bit Flt Sim ") +
@@ -285,6 +286,10 @@ void PumpCommands() {
     queue().erase(queue().begin());
     s.lastSendMs = linkClock().tickMs();
     s.sentOnce = true;
+}
+
+std::vector<std::string>& commandQueue() {
+    return queue();
 }
 
 size_t queuedCommandCount() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mervo {
 
@@ -38,10 +39,11 @@ inline constexpr uint32_t OverwriteAfterMs = 5000; // a mailbox not taken by the
 inline constexpr size_t QueueLimit = 16;           // QueueCommand drops beyond this
 } // namespace linkpace
 
-// The 64-bit flag is the global state's `sim64`: set at start from the FSUIPC settings file,
-// then by each successful QueryVersions.
 struct LinkState {
     bool connected = false;
+    // 64-bit simulator: set at start when the FSUIPC settings file exists, then by each
+    // successful QueryVersions.
+    bool sim64 = false;
     std::string aircraftPath;
     // The module identified for the aircraft (kept by the aircraft selector); cleared here
     // whenever the aircraft path changes.
@@ -92,6 +94,8 @@ void SendCommand(std::string_view text);
 // Delivers at most one waiting command, keeping the spacing and overwrite rules.
 void PumpCommands();
 size_t queuedCommandCount();
+// The commands waiting for the mailbox, oldest first.
+std::vector<std::string>& commandQueue();
 // Pumps until the queue is empty or `maxWaitMs` have passed (used when closing down, after the
 // timers that pump the queue have stopped). True when everything went out.
 bool DrainCommands(uint32_t maxWaitMs);

@@ -2,7 +2,7 @@
 // it. Choosing an entry changes the page's target slot through the interfaces below.
 #pragma once
 
-#include "app/folders.h"
+#include "state/folders.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,9 +2,9 @@
 // to the simulator and what a change of selection does.
 #pragma once
 
-#include "app/folders.h"
 #include "modules/current_module.h"
 #include "modules/module_info.h"
+#include "state/folders.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "modules/alternative.h"
 
-#include "app/global_state.h"
 #include "log/event_log.h"
 #include "modules/catalogue.h"
 #include "modules/current_module.h"
 #include "modules/module_files.h"
+#include "state/folders.h"
 #include "util/text.h"
 
 namespace mervo {
@@ -86,7 +86,7 @@ std::string MakeAlternative(const std::filesystem::path& functionsFile, std::str
 }
 
 std::filesystem::path alternativeSource() {
-    const Folders& f = globalState().folders;
+    const Folders& f = programFolders();
     const ModuleSelection& sel = currentModule();
     if (sel.fallback)
         return f.libFallbackFile;

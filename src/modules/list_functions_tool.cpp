@@ -1,8 +1,8 @@
 #include "modules/list_functions_tool.h"
 
-#include "app/folders.h"
 #include "modules/current_module.h"
 #include "modules/module_files.h"
+#include "state/folders.h"
 #include "util/text.h"
 
 namespace mervo {

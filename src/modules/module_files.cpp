@@ -1,10 +1,10 @@
 #include "modules/module_files.h"
 
-#include "app/global_state.h"
-#include "app/version.h"
 #include "log/event_log.h"
 #include "modules/catalogue.h"
 #include "modules/current_module.h"
+#include "state/folders.h"
+#include "state/version.h"
 #include "util/atomic_file.h"
 #include "util/dialogs.h"
 #include "util/text.h"
@@ -229,7 +229,7 @@ std::optional<fs::path> writeFunctionsList(const Folders& f, const std::string& 
 }
 
 std::optional<fs::path> WriteFunctionsList(bool interactive) {
-    return writeFunctionsList(globalState().folders, currentModule().moduleName, interactive);
+    return writeFunctionsList(programFolders(), currentModule().moduleName, interactive);
 }
 
 } // namespace mervo

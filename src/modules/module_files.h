@@ -1,7 +1,7 @@
 // The files of an aircraft module and the ones MERVO makes for it.
 #pragma once
 
-#include "app/folders.h"
+#include "state/folders.h"
 
 #include <ctime>
 #include <filesystem>

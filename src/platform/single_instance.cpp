@@ -1,6 +1,6 @@
 #include "platform/single_instance.h"
 
-#include "app/instance_message.h"
+#include "platform/instance_message.h"
 
 #include <QDir>
 #include <QLocalSocket>

@@ -1,7 +1,7 @@
 #include "settings/config_backup.h"
 
-#include "app/version.h"
 #include "log/event_log.h"
+#include "state/version.h"
 #include "util/text.h"
 
 #include <string>

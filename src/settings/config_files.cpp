@@ -1,7 +1,7 @@
 #include "settings/config_files.h"
 
-#include "app/global_state.h"
 #include "log/event_log.h"
+#include "state/folders.h"
 #include "util/dialogs.h"
 #include "util/text.h"
 
@@ -61,7 +61,7 @@ std::string_view templateFailureText(int number) {
 }
 
 bool CreateFromTemplate(int number) {
-    const Folders& f = globalState().folders;
+    const Folders& f = programFolders();
     fs::path from, to;
     switch (number) {
     case cfgtemplate::ConfigSys:
@@ -89,7 +89,7 @@ bool CreateFromTemplate(int number) {
 }
 
 bool CheckConfigFileSet(std::vector<std::string>* missing) {
-    const Folders& f = globalState().folders;
+    const Folders& f = programFolders();
     std::error_code ec;
     auto miss = [&](const std::string& text) {
         _log("--- " + text, logcat::File, 1);
@@ -179,7 +179,7 @@ std::string_view mcpFileStem(int mcpType) {
 }
 
 ModuleConfigPaths moduleConfigPaths(std::string_view module, int mcpType) {
-    const Folders& f = globalState().folders;
+    const Folders& f = programFolders();
     const fs::path name = text::utf8ToPath(module.empty() ? "FSX Default" : module);
     ModuleConfigPaths p;
     p.folder = f.aircraftConfigFolder / name;
@@ -203,13 +203,13 @@ ModuleConfigPaths setUpModuleConfigPaths(std::string_view module, int mcpType) {
     ModuleConfigPaths p = moduleConfigPaths(module, mcpType);
     std::error_code ec;
     fs::create_directories(p.backupFolder, ec);
-    fs::create_directories(globalState().folders.configBackupFolder, ec);
+    fs::create_directories(programFolders().configBackupFolder, ec);
     return p;
 }
 
 bool CreateModuleMcpConfig(const fs::path& folder, int mcpType) {
     const std::string stem(mcpFileStem(mcpType));
-    const fs::path tpl = globalState().folders.configTemplatesFolder / (stem + ".lua");
+    const fs::path tpl = programFolders().configTemplatesFolder / (stem + ".lua");
     if (!stem.empty() && copyOver(tpl, folder / (stem + ".lua")))
         return true;
     FatalExit(templateFailureText(cfgtemplate::McpDefault));
@@ -217,7 +217,7 @@ bool CreateModuleMcpConfig(const fs::path& folder, int mcpType) {
 }
 
 bool CreateModuleCduConfig(const fs::path& folder) {
-    const fs::path tpl = globalState().folders.configTemplatesFolder / "config-cdu2.lua";
+    const fs::path tpl = programFolders().configTemplatesFolder / "config-cdu2.lua";
     if (copyOver(tpl, folder / "config-cdu2.lua"))
         return true;
     FatalExit(templateFailureText(cfgtemplate::ConfigCdu));
@@ -226,7 +226,7 @@ bool CreateModuleCduConfig(const fs::path& folder) {
 
 int runCheckInstall(const fs::path& folder) {
     // Only look: building the table alone creates no folders.
-    globalState().folders = Folders::build(folder);
+    programFolders() = Folders::build(folder);
     std::vector<std::string> missing;
     const bool complete = CheckConfigFileSet(&missing);
     for (const auto& m : missing)

@@ -1,8 +1,9 @@
 #include "settings/config_sys.h"
 
-#include "app/global_state.h"
 #include "log/event_log.h"
 #include "settings/config_files.h"
+#include "settings/settings_stores.h"
+#include "state/folders.h"
 #include "util/text.h"
 
 #include <charconv>
@@ -76,7 +77,7 @@ SystemSettingsView& systemSettingsView() {
 }
 
 bool ConfigSysLoad() {
-    const auto& file = globalState().folders.configSysFile;
+    const auto& file = programFolders().configSysFile;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec) && !CreateFromTemplate(cfgtemplate::ConfigSys))
         return false;
@@ -135,7 +136,7 @@ bool ConfigSysLoad() {
 }
 
 bool configSysLoaded() {
-    return !g_loadedFile.empty() && g_loadedFile == globalState().folders.configSysFile;
+    return !g_loadedFile.empty() && g_loadedFile == programFolders().configSysFile;
 }
 
 std::vector<std::string> configSysLines(const SystemSettings& s, int debugLevel,
@@ -163,11 +164,11 @@ bool ConfigSysSave() {
     if (g_loading)
         return true;
     try {
-        const GlobalState& g = globalState();
+        const Folders& f = programFolders();
         auto lines = configSysLines(systemSettings(), frameworkDebugLevel(eventLog().settings()),
-                                    g.folders.mainFolder);
+                                    f.mainFolder);
         std::string error;
-        if (!text::writeAsciiLines(g.folders.configSysFile, lines, &error)) {
+        if (!text::writeAsciiLines(f.configSysFile, lines, &error)) {
             eventLog().errorLine("ConfigSysSave - Error saving " + error);
             return false;
         }
@@ -206,7 +207,7 @@ void SetFaultDiagnosisMode(bool on) {
         steps += 2;
     }
     guard("LogOptionProtect error ", [&] {
-        IniStore* fsuipc = globalState().fsuipcIni.get();
+        IniStore* fsuipc = fsuipcIni();
         if (!fsuipc)
             return;
         auto v = fsuipc->read("General", "LogOptionProtect");

@@ -1,6 +1,7 @@
 #include "settings/gui_settings.h"
 
-#include "app/global_state.h"
+#include "settings/settings_stores.h"
+#include "state/folders.h"
 #include "util/text.h"
 
 namespace mervo {
@@ -59,10 +60,9 @@ bool GuiSettings::setPanelPosition(std::string_view module, std::string_view pan
 }
 
 GuiSettings guiSettings() {
-    GlobalState& g = globalState();
-    if (!g.guiIni)
-        g.guiIni = std::make_unique<IniStore>(g.folders.guiSettingsFile);
-    return GuiSettings(*g.guiIni);
+    if (!guiIni())
+        setGuiIni(std::make_unique<IniStore>(programFolders().guiSettingsFile));
+    return GuiSettings(*guiIni());
 }
 
 } // namespace mervo

@@ -1,7 +1,7 @@
 #include "console/console_feed.h"
 
-#include "app/global_state.h"
 #include "console/console_hooks.h"
+#include "console/watch_lists.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -42,8 +42,8 @@ protected:
         consoleHooks().sendCommand = [this](const std::string& c) { sent.push_back(c); };
         eventLog().settings().luaEvents = true;
         eventLog().settings().level = 1;
-        globalState().watchedLvars.clear();
-        globalState().watchedOffsets.clear();
+        watchedLvars().clear();
+        watchedOffsets().clear();
         append(log, "");
     }
     void TearDown() override { consoleHooks() = {}; }
@@ -148,8 +148,8 @@ TEST_F(ConsoleFeedTest, AFailingAppendIsReportedAndReadingGoesOn) {
 TEST_F(ConsoleFeedTest, MilestonesActOnTheLevel) {
     int restarts = 0;
     consoleHooks().restartFramework = [&] { ++restarts; };
-    globalState().watchedLvars = {"L:GEAR"};
-    globalState().watchedOffsets = {"0BC8:UW:DEC::Gear"};
+    watchedLvars() = {"L:GEAR"};
+    watchedOffsets() = {"0BC8:UW:DEC::Gear"};
     ASSERT_TRUE(feed.openTail(log));
 
     // Level 3: a framework start keeps the watches, "ready" sends them again.
@@ -166,7 +166,7 @@ TEST_F(ConsoleFeedTest, MilestonesActOnTheLevel) {
                 "4 LUA.0: MERVO:: [L] Ready to go, Captain!\r\n");
     feed.readTail(true);
     EXPECT_EQ(sent, (std::vector<std::string>{"GL:_clear_", "OD:_all_"}));
-    EXPECT_TRUE(globalState().watchedLvars.empty());
+    EXPECT_TRUE(watchedLvars().empty());
 
     append(log, "5 *** LUA Error: cannot open : Invalid argument\r\n");
     feed.readTail(true);

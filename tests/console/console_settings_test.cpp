@@ -1,8 +1,8 @@
-#include "app/global_state.h"
 #include "console/console_hooks.h"
 #include "console/console_settings.h"
 #include "console/logging_controls.h"
 #include "log/event_log.h"
+#include "settings/settings_stores.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +15,16 @@ class ConsoleSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = eventLog().settings();
-        savedIni_ = std::move(globalState().guiIni);
-        globalState().guiIni = std::make_unique<IniStore>(dir / "mervo-gui.ini");
+        savedIni_ = setGuiIni(std::make_unique<IniStore>(dir / "mervo-gui.ini"));
         consoleHooks() = {};
         consoleHooks().sendCommand = [this](const std::string& c) { sent.push_back(c); };
     }
     void TearDown() override {
         consoleHooks() = {};
-        globalState().guiIni = std::move(savedIni_);
+        setGuiIni(std::move(savedIni_));
         eventLog().settings() = saved_;
     }
-    IniStore& ini() { return *globalState().guiIni; }
+    IniStore& ini() { return *guiIni(); }
 
     test::TempDir dir;
     std::vector<std::string> sent;

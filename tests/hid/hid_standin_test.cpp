@@ -1,10 +1,10 @@
 // The whole way of a joystick button: a virtual device of the stand-in, found and decoded by
 // MERVO's hidraw backend, its registry and module file written by MERVO, executed by the
 // stand-in's Lua, and a "PR:" for the button running the function assigned to it.
-#include "app/folders.h"
 #include "hid/hid_config.h"
 #include "hid/hid_devices.h"
 #include "platform/hidraw_controller.h"
+#include "state/folders.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/standin_process.h"

@@ -1,6 +1,7 @@
-#include "app/global_state.h"
+#include "app/program_state.h"
 #include "link/fpc_user.h"
 #include "link/sim_link.h"
+#include "state/folders.h"
 #include "util/text.h"
 
 #include "link/fake_fsuipc.h"
@@ -20,8 +21,8 @@ class SimLinkTest : public ::testing::Test {
 protected:
     explicit SimLinkTest(IpcServerIdentity id = {}) : fsuipc(id) {}
     void SetUp() override {
-        globalState().initialise(dir.path());
-        globalState().commandQueue.clear();
+        initialiseProgramState(dir.path());
+        commandQueue().clear();
         linkState() = {};
         fpcUser().setTransport(std::make_unique<test::FakeTransport>(fsuipc));
         fpcUser().setClock(clock);
@@ -36,7 +37,7 @@ protected:
         fpcUser().setClock(systemClock());
         setLinkClock(nullptr);
         setLinkConnectedHandler(nullptr);
-        globalState().commandQueue.clear();
+        commandQueue().clear();
     }
     void connect() {
         uint32_t r = 0;
@@ -122,7 +123,7 @@ TEST_F(SimLinkTest, QueryVersionsFillsTheTextsAndTheFlag) {
     EXPECT_EQ(s.simNumber, 12);
     EXPECT_EQ(s.simName, "P3D-64");
     EXPECT_EQ(s.simBuildText, "5.2");
-    EXPECT_TRUE(globalState().sim64);
+    EXPECT_TRUE(linkState().sim64);
     EXPECT_TRUE(log.fileHas("[MAIN]  FSUIPC Version = 6.0.9"));
     ASSERT_EQ(fsuipc.writesTo(linkoff::LibVersion).size(), 1u); // first pass only
     EXPECT_EQ(fsuipc.writesTo(linkoff::LibVersion)[0], std::string("\xD5\x07", 2));
@@ -130,19 +131,19 @@ TEST_F(SimLinkTest, QueryVersionsFillsTheTextsAndTheFlag) {
     // Below 6 the flag is clear and the FSUIPC 4 names are used.
     fsuipc.space.setValue(linkoff::FsuipcVersion, 4, 0x5FFFFFFF);
     ASSERT_TRUE(QueryVersions(r));
-    EXPECT_FALSE(globalState().sim64);
+    EXPECT_FALSE(linkState().sim64);
     eventLog().settings() = {3, true, false, true};
     test::LogCapture console(true);
     eventLog().settings() = {3, true, false, true};
-    SelectFsuipcFiles(globalState().sim64);
-    EXPECT_EQ(globalState().folders.fsuipcIniFile.filename(), "fsuipc4.ini");
-    EXPECT_EQ(globalState().folders.fsuipcLogFile.filename(), "fsuipc4.log");
+    SelectFsuipcFiles(linkState().sim64);
+    EXPECT_EQ(programFolders().fsuipcIniFile.filename(), "fsuipc4.ini");
+    EXPECT_EQ(programFolders().fsuipcLogFile.filename(), "fsuipc4.log");
     ASSERT_EQ(console.console.size(), 1u);
     EXPECT_EQ(console.console[0], "[MERVO] [MAIN]  32-bit Flt Sim " +
-                                      text::pathToUtf8(globalState().folders.fsuipcIniFile) + " " +
-                                      text::pathToUtf8(globalState().folders.fsuipcDllFile));
+                                      text::pathToUtf8(programFolders().fsuipcIniFile) + " " +
+                                      text::pathToUtf8(programFolders().fsuipcDllFile));
     SelectFsuipcFiles(true);
-    EXPECT_EQ(globalState().folders.fsuipcIniFile.filename(), "fsuipc6.ini");
+    EXPECT_EQ(programFolders().fsuipcIniFile.filename(), "fsuipc6.ini");
 }
 
 TEST_F(SimLinkTest, FailedQueryClosesTheIpcLinkButStaysConnected) {
@@ -224,7 +225,7 @@ TEST_F(SimLinkTest, QueueCommandIsBoundedSendCommandIsNot) {
     EXPECT_EQ(queuedCommandCount(), 16u);
     SendCommand("ST:");
     EXPECT_EQ(queuedCommandCount(), 17u);
-    EXPECT_EQ(globalState().commandQueue.back(), "ST:");
+    EXPECT_EQ(commandQueue().back(), "ST:");
 }
 
 TEST_F(SimLinkTest, NothingIsQueuedOrPumpedWhileDisconnected) {

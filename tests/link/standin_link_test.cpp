@@ -1,6 +1,6 @@
 // The link against the stand-in running as its own process, as MERVO meets FSUIPC.
 #ifndef _WIN32
-#include "app/global_state.h"
+#include "app/program_state.h"
 #include "link/fpc_user.h"
 #include "link/ipc_endpoint.h"
 #include "link/sim_link.h"
@@ -109,8 +109,8 @@ protected:
             GTEST_SKIP() << "sim-standin not built";
         endpoint = dir / "ep";
         setenv(IpcEndpointEnv, endpoint.c_str(), 1);
-        globalState().initialise(dir.path());
-        globalState().commandQueue.clear();
+        initialiseProgramState(dir.path());
+        commandQueue().clear();
         linkState() = {};
         fpcUser().close();
         fpcUser().setTransport(makePlatformIpcTransport());
@@ -151,7 +151,7 @@ TEST_F(StandinLinkTest, LinkFollowsTheProcessAndSendDeliversCommands) {
     EXPECT_EQ(linkState().aircraftModuleName, "");
     ASSERT_TRUE(QueryVersions(r));
     EXPECT_EQ(linkState().fsuipcVersionText, "6.0.9");
-    EXPECT_TRUE(globalState().sim64);
+    EXPECT_TRUE(linkState().sim64);
 
     // "RS:" then the restart: the framework's start milestone shows a second time.
     QueueCommand("RS:");

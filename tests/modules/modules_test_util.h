@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/folders.h"
+#include "state/folders.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>

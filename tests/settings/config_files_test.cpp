@@ -1,6 +1,7 @@
-#include "app/global_state.h"
+#include "app/program_state.h"
 #include "settings/config_files.h"
 #include "settings/gui_settings.h"
+#include "state/folders.h"
 #include "util/text.h"
 
 #include "support/log_capture.h"
@@ -43,10 +44,10 @@ void makeInstallation(const fs::path& main) {
 class ConfigFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        globalState().initialise(dir.path());
+        initialiseProgramState(dir.path());
         clearFatalExitRequest();
     }
-    std::string main() const { return text::pathToUtf8(globalState().folders.mainFolder); }
+    std::string main() const { return text::pathToUtf8(programFolders().mainFolder); }
 
     test::TempDir dir;
     test::ScriptedDialogs dialogs;
@@ -95,9 +96,9 @@ TEST_F(ConfigFilesTest, MissingJoystickRegistryFailsAloneWithTheFirstRunHint) {
 }
 
 TEST_F(ConfigFilesTest, TemplatesCreateTheSystemFilesOfAnEmptyTree) {
-    fs::create_directories(globalState().folders.templatesFolder);
-    fs::copy(kTemplates, globalState().folders.configTemplatesFolder);
-    const Folders& f = globalState().folders;
+    fs::create_directories(programFolders().templatesFolder);
+    fs::copy(kTemplates, programFolders().configTemplatesFolder);
+    const Folders& f = programFolders();
     for (int n : {1, 2, 3, 7, 8})
         EXPECT_TRUE(CreateFromTemplate(n)) << n;
     for (const fs::path& p :
@@ -130,7 +131,7 @@ TEST_F(ConfigFilesTest, FatalExitWithoutTextAndItsHandler) {
 }
 
 TEST_F(ConfigFilesTest, ModulePathsAndTheirBackupFolders) {
-    const Folders& f = globalState().folders;
+    const Folders& f = programFolders();
     fs::remove_all(f.configBackupFolder);
     ModuleConfigPaths p = setUpModuleConfigPaths("", 2);
     EXPECT_EQ(p.folder, f.aircraftConfigFolder / "FSX Default");
@@ -159,7 +160,7 @@ TEST_F(ConfigFilesTest, ModulePathsAndTheirBackupFolders) {
 TEST(ConfigFileSet, FreshCopyOfTheDemoInstallationIsComplete) {
     test::TempDir dir;
     fs::copy(fs::path(MERVO_SHARE_DIR) / "demo", dir.path(), fs::copy_options::recursive);
-    globalState().folders = Folders::build(dir / "Prepar3D v5/Modules");
+    programFolders() = Folders::build(dir / "Prepar3D v5/Modules");
     std::vector<std::string> missing;
     EXPECT_TRUE(CheckConfigFileSet(&missing));
     EXPECT_TRUE(missing.empty()) << missing.front();

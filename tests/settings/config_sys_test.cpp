@@ -1,6 +1,7 @@
-#include "app/global_state.h"
+#include "app/program_state.h"
 #include "settings/config_files.h"
 #include "settings/config_sys.h"
+#include "state/folders.h"
 #include "util/text.h"
 
 #include "support/log_capture.h"
@@ -47,7 +48,7 @@ protected:
     void SetUp() override {
         fs::create_directories(dir.path() / "mervo/data/templates");
         fs::copy(kTemplates, dir.path() / "mervo/data/templates/configs");
-        globalState().initialise(dir.path());
+        initialiseProgramState(dir.path());
         systemSettings() = {};
         setSystemSettingsView(nullptr);
         SetFaultDiagnosisMode(false); // the mode starts off
@@ -55,7 +56,7 @@ protected:
         clearFatalExitRequest();
     }
     void TearDown() override { setSystemSettingsView(nullptr); }
-    const fs::path& file() const { return globalState().folders.configSysFile; }
+    const fs::path& file() const { return programFolders().configSysFile; }
 
     test::TempDir dir;
     RecordingView view;
@@ -75,7 +76,7 @@ TEST_F(ConfigSysTest, SaveWritesTheElevenLinesAndLoadReadsThemBack) {
     eventLog().settings().level = 3;
     eventLog().settings().luaEvents = true;
     ASSERT_TRUE(ConfigSysSave());
-    const std::string main = text::pathToUtf8(globalState().folders.mainFolder);
+    const std::string main = text::pathToUtf8(programFolders().mainFolder);
     EXPECT_EQ(text::readFileBytes(file()), "CFG[\"DEFACFT\"]=\"PMDG 737 Caf?\"\r\n"
                                            "CFG[\"DEFDEV\"]=2\r\n"
                                            "CFG[\"FSXSYNC\"]=1\r\n"
@@ -159,7 +160,7 @@ TEST_F(ConfigSysTest, MissingFileIsCreatedFromItsTemplate) {
     EXPECT_TRUE(systemSettings().fsxSync);
 
     fs::remove(file());
-    fs::remove_all(globalState().folders.configTemplatesFolder);
+    fs::remove_all(programFolders().configTemplatesFolder);
     test::ScriptedDialogs dialogs;
     test::LogCapture log;
     EXPECT_FALSE(ConfigSysLoad());
@@ -170,9 +171,9 @@ TEST_F(ConfigSysTest, MissingFileIsCreatedFromItsTemplate) {
 }
 
 TEST_F(ConfigSysTest, FaultModeFromTheFileUnprotectsFsuipcLoggingOnce) {
-    const fs::path ini = globalState().folders.fsuipcIniFile;
+    const fs::path ini = programFolders().fsuipcIniFile;
     writeBytes(ini, "[General]\r\nLogOptionProtect=Yes\r\nOther=1\r\n");
-    globalState().initialise(dir.path()); // opens the FSUIPC store
+    initialiseProgramState(dir.path()); // opens the FSUIPC store
     writeBytes(file(), "CFG[\"FAULT\"]=1\r\n");
     test::LogCapture log(true);
     eventLog().settings().guiEvents = true;

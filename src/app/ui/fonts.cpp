@@ -1,7 +1,7 @@
 #include "app/ui/fonts.h"
 
-#include "app/global_state.h"
 #include "log/event_log.h"
+#include "state/folders.h"
 #include "util/text.h"
 
 #include <QFontDatabase>
@@ -17,7 +17,7 @@ constexpr const char* kFontFiles[] = {"consola.TTF", "consolai.TTF", "consolab.T
 } // namespace
 
 void addFonts() {
-    const auto& folder = globalState().folders.fontsFolder;
+    const auto& folder = programFolders().fontsFolder;
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
         return;
@@ -35,7 +35,7 @@ void addFonts() {
 }
 
 void removeFonts() {
-    const auto& folder = globalState().folders.fontsFolder;
+    const auto& folder = programFolders().fontsFolder;
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
         return;

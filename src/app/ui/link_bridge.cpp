@@ -1,6 +1,5 @@
 #include "app/ui/link_bridge.h"
 
-#include "app/global_state.h"
 #include "link/sim_link.h"
 
 namespace mervo::linkbridge {
@@ -21,7 +20,7 @@ void queryVersions() {
     QueryVersions(result);
 }
 void selectFsuipcFiles() {
-    SelectFsuipcFiles(globalState().sim64);
+    SelectFsuipcFiles(linkState().sim64);
 }
 void readSimFolder() {
     ReadSimFolder();

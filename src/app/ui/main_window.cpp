@@ -1,15 +1,11 @@
 #include "app/ui/main_window.h"
 
-#include "app/global_state.h"
-#include "app/instance_message.h"
 #include "app/rtf_text.h"
-#include "app/ui/app_windows.h"
 #include "app/ui/fonts.h"
 #include "app/ui/link_bridge.h"
 #include "app/ui/picture_button.h"
 #include "app/ui/system_settings_view.h"
 #include "app/ui/viewer_window.h"
-#include "app/version.h"
 #include "app/window_rules.h"
 #include "console/console_hooks.h"
 #include "console/ui/console_window.h"
@@ -22,8 +18,13 @@
 #include "modules/ui/new_module_dialog.h"
 #include "modules/ui/sim_controls_window.h"
 #include "platform/file_association.h"
+#include "platform/instance_message.h"
 #include "settings/config_files.h"
 #include "settings/config_sys.h"
+#include "settings/settings_stores.h"
+#include "state/folders.h"
+#include "state/ui/app_windows.h"
+#include "state/version.h"
 #include "util/dialogs.h"
 #include "util/text.h"
 
@@ -63,7 +64,7 @@ QString qpath(const std::filesystem::path& p) {
     return QString::fromStdString(text::pathToUtf8(p));
 }
 IniStore& gui() {
-    return *globalState().guiIni;
+    return *guiIni();
 }
 const char* boolText(bool v) {
     return v ? "true" : "false";
@@ -145,6 +146,7 @@ MainWindow::~MainWindow() {
     h.tracerActive = nullptr;
     h.toggleTracer = nullptr;
     h.openEditor = nullptr;
+    h.raiseMainWindow = nullptr;
     try {
         for (QTimer* t : {timerSaitek_, timerSlider_, timerHunter_, timerMain_})
             if (t)
@@ -200,7 +202,7 @@ void MainWindow::buildUi() {
     manualLabel_ = new QLabel("<a href=\"manual\">Manual PDF</a>");
     manualLabel_->setObjectName("lblManual");
     connect(manualLabel_, &QLabel::linkActivated, this, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qpath(globalState().folders.manualFile)));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(qpath(programFolders().manualFile)));
     });
     pollingLabel_ = new QLabel("Polling devices");
     pollingLabel_->setVisible(false);
@@ -252,7 +254,7 @@ QWidget* MainWindow::buildHeader() {
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(10, 6, 10, 6);
     h->setSpacing(6);
-    const QString iface = qpath(globalState().folders.interfaceImagesFolder);
+    const QString iface = qpath(programFolders().interfaceImagesFolder);
     logo_ = new QLabel;
     logo_->setObjectName("logo");
     QPixmap logo(iface + "/logo.png");
@@ -483,10 +485,9 @@ void MainWindow::connectSettings() {
 // Sequences
 
 void MainWindow::aLoadConfigs() {
-    GlobalState& st = globalState();
     std::error_code ec;
     // 1.
-    if (!st.fsuipcIni || !std::filesystem::exists(st.folders.fsuipcIniFile, ec)) {
+    if (!fsuipcIni() || !std::filesystem::exists(programFolders().fsuipcIniFile, ec)) {
         const char* msg = "No FSUIPCX.ini found [Programs]. Check MERVO in correct folder.";
         dialogs().message(DialogKind::Error, "MERVO", msg, ButtonOk);
         _log(msg, 99, 1);
@@ -498,7 +499,7 @@ void MainWindow::aLoadConfigs() {
     try {
         RunIfValues values;
         for (int i = 0; i < 8; ++i)
-            values[i] = st.fsuipcIni->readString("Programs", "RunIf" + std::to_string(i + 1), "");
+            values[i] = fsuipcIni()->readString("Programs", "RunIf" + std::to_string(i + 1), "");
         if (findProgramRunIf(values))
             checkBox("cbStartWithSim")->setChecked(true);
     } catch (const std::exception& e) {
@@ -532,7 +533,7 @@ void MainWindow::aLoadConfigs() {
                           std::string("Error loading CFG Configurations ") + e.what(), ButtonOk);
     }
     // 3.
-    if (!std::filesystem::exists(st.folders.fsuipcIniFile, ec)) {
+    if (!std::filesystem::exists(programFolders().fsuipcIniFile, ec)) {
         const char* msg = "No FSUIPCX.ini found (OMM). Check MERVO in correct folder.";
         dialogs().message(DialogKind::Error, "MERVO", msg, ButtonOk);
         _log(msg, 99, 1);
@@ -560,11 +561,10 @@ void MainWindow::aLoadConfigs() {
 }
 
 void MainWindow::checkOomSetting(const char* consoleText) {
-    GlobalState& st = globalState();
-    if (!st.fsuipcIni || !vasFlag_)
+    if (!fsuipcIni() || !vasFlag_)
         return;
-    if (text::iequals(st.fsuipcIni->readString("General", "OOMcheck", ""), "NO")) {
-        st.fsuipcIni->writeString("General", "OOMcheck", "YES");
+    if (text::iequals(fsuipcIni()->readString("General", "OOMcheck", ""), "NO")) {
+        fsuipcIni()->writeString("General", "OOMcheck", "YES");
         eventLog().consoleLineAbove2(consoleText);
     }
 }
@@ -606,7 +606,6 @@ void MainWindow::applyDeveloperControls() {
 
 void MainWindow::aStartupActions() {
     const ProgramVersion v = programVersion();
-    GlobalState& st = globalState();
     // 1.
     versionLabel_->setText(qs(v.longText()));
     _log("MERVO " + v.longText() + " GUI starting...", 2, 1);
@@ -615,14 +614,14 @@ void MainWindow::aStartupActions() {
     linkbridge::selectFsuipcFiles();
     linkbridge::readSimFolder();
     // 3.
-    std::string simText = st.sim64 ? "P3D 64-bit" : "FSX/P3D 32-bit (not compatible)";
+    std::string simText = linkState().sim64 ? "P3D 64-bit" : "FSX/P3D 32-bit (not compatible)";
     setWindowTitle(qs("MERVO " + v.shortText() + " for " + simText));
     _log("MERVO " + v.shortText() + " and " + simText + " running...", 3, 1);
     // 4.
     addFonts();
     // 5.
     std::error_code ec;
-    if (std::filesystem::exists(st.folders.docsFolder / "news.rtf", ec)) {
+    if (std::filesystem::exists(programFolders().docsFolder / "news.rtf", ec)) {
         std::string error;
         if (loadNews(&error))
             _log("News added", 0, 1);
@@ -670,7 +669,7 @@ void MainWindow::aStartupActions() {
     linkbridge::restartFramework();
     // 14.-15.
     _log("MERVO " + v.longText() + " GUI start completed ...", 0, 1);
-    _log("FSUIPC Path " + text::pathToUtf8(st.folders.mainFolder), 2, 1);
+    _log("FSUIPC Path " + text::pathToUtf8(programFolders().mainFolder), 2, 1);
     _log("FSUIPC ver  " + linkbridge::fsuipcVersionText(), 2, 1);
     _log("FS Path     " + linkbridge::simFolder(), 2, 1);
     _log("FS Ver      " + linkbridge::simBuildText(), 2, 1);
@@ -696,7 +695,7 @@ void MainWindow::mainTick() {
         moduleBar_->followAircraft(connected ? linkbridge::aircraftPath() : std::string());
         if (ConsoleWindow* console = appWindows().console) {
             const bool wasOpen = console->isTailOpen();
-            console->mainTick(connected, globalState().folders.fsuipcLogFile,
+            console->mainTick(connected, programFolders().fsuipcLogFile,
                               linkbridge::fsuipcVersionText());
             if (connected && !wasOpen && console->isTailOpen())
                 console->startTimer();
@@ -712,7 +711,7 @@ void MainWindow::mainTick() {
         }
         if (connected && !linkbridge::aircraftPath().empty()) {
             // The framework's lines reach the Console once a module runs in a 64-bit simulator.
-            if (moduleSelected_ && globalState().sim64)
+            if (moduleSelected_ && linkState().sim64)
                 moduleLoaded_ = true;
         } else if (moduleLoaded_) {
             btnVri_->apply(LookOp::Disable);
@@ -733,7 +732,7 @@ void MainWindow::tracerTick() {
             if (tracerActive_) {
                 queueLabel_->setText(QString("queue: %1").arg(linkbridge::queuedCommands()));
                 if (pages_->currentIndex() != TracerPage) {
-                    QPixmap logo(qpath(globalState().folders.interfaceImagesFolder / "logo.png"));
+                    QPixmap logo(qpath(programFolders().interfaceImagesFolder / "logo.png"));
                     if (!logo.isNull())
                         logo_->setPixmap(logo);
                     tracerActive_ = false;
@@ -743,7 +742,7 @@ void MainWindow::tracerTick() {
             }
         } else if (pages_->currentIndex() != TracerPage) {
             std::error_code ec;
-            auto file = globalState().folders.interfaceImagesFolder / "logo.png";
+            auto file = programFolders().interfaceImagesFolder / "logo.png";
             if (logo_->pixmap().isNull() && std::filesystem::exists(file, ec))
                 logo_->setPixmap(QPixmap(qpath(file)));
         }
@@ -765,6 +764,11 @@ void MainWindow::wireConsoleHooks() {
             toggleTracer();
     };
     h.openEditor = [this] { openEditor(); };
+    h.raiseMainWindow = [this] {
+        raise();
+        activateWindow();
+        setFocus();
+    };
 }
 
 void MainWindow::saitekTick() {
@@ -1023,12 +1027,11 @@ void MainWindow::onStartMinimized(bool on) {
 void MainWindow::onStartWithSim(bool on) {
     if (firstActivationPending_)
         return;
-    GlobalState& st = globalState();
-    if (!st.fsuipcIni)
+    if (!fsuipcIni())
         return;
     RunIfValues values;
     for (int i = 0; i < 8; ++i)
-        values[i] = st.fsuipcIni->readString("Programs", "RunIf" + std::to_string(i + 1), "");
+        values[i] = fsuipcIni()->readString("Programs", "RunIf" + std::to_string(i + 1), "");
     QCheckBox* cb = checkBox("cbStartWithSim");
     auto uncheck = [cb] {
         const QSignalBlocker b(cb);
@@ -1036,7 +1039,7 @@ void MainWindow::onStartWithSim(bool on) {
     };
     if (!on) {
         if (auto i = findProgramRunIf(values))
-            st.fsuipcIni->deleteKey("Programs", "RunIf" + std::to_string(*i + 1));
+            fsuipcIni()->deleteKey("Programs", "RunIf" + std::to_string(*i + 1));
         else
             dialogs().message(DialogKind::Warning, "MERVO",
                               "Startup command was not found in FSUIPC config!\r\nYou have to "
@@ -1063,8 +1066,8 @@ void MainWindow::onStartWithSim(bool on) {
                          : answer == ButtonNo    ? RunIfChoice::Kill
                          : answer == ButtonAbort ? RunIfChoice::Remove
                                                  : RunIfChoice::RemainOpen;
-    st.fsuipcIni->writeString("Programs", "RunIf" + std::to_string(*slot + 1),
-                              runIfValue(choice, st.folders.mainFolder));
+    fsuipcIni()->writeString("Programs", "RunIf" + std::to_string(*slot + 1),
+                             runIfValue(choice, programFolders().mainFolder));
     if (answer == ButtonAbort)
         uncheck();
 }
@@ -1219,7 +1222,7 @@ void MainWindow::showSetupPage(int n) {
 }
 
 bool MainWindow::loadNews(std::string* error) {
-    auto file = globalState().folders.docsFolder / "news.rtf";
+    auto file = programFolders().docsFolder / "news.rtf";
     auto bytes = text::readFileBytes(file);
     if (!bytes) {
         *error = "cannot read " + text::pathToUtf8(file);
@@ -1239,7 +1242,7 @@ bool MainWindow::eventFilter(QObject* o, QEvent* e) {
         if (o == news_->viewport()) {
             if (me->modifiers() == Qt::ControlModifier) {
                 QDesktopServices::openUrl(
-                    QUrl::fromLocalFile(qpath(globalState().folders.docsFolder / "news.rtf")));
+                    QUrl::fromLocalFile(qpath(programFolders().docsFolder / "news.rtf")));
                 return true;
             }
             if (me->modifiers() == Qt::ShiftModifier) {

@@ -1,6 +1,6 @@
 #include "app/ui/splash_window.h"
 
-#include "app/version.h"
+#include "state/version.h"
 
 #include <QDate>
 #include <QLabel>

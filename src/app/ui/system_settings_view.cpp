@@ -1,8 +1,8 @@
 #include "app/ui/system_settings_view.h"
 
-#include "app/ui/app_windows.h"
 #include "console/ui/console_window.h"
 #include "log/event_log.h"
+#include "state/ui/app_windows.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

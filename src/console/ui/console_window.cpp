@@ -1,9 +1,5 @@
 #include "console/ui/console_window.h"
 
-#include "app/global_state.h"
-#include "app/ui/app_windows.h"
-#include "app/ui/main_window.h"
-#include "app/version.h"
 #include "console/console_hooks.h"
 #include "console/console_layout.h"
 #include "console/console_watches.h"
@@ -11,6 +7,9 @@
 #include "console/logging_controls.h"
 #include "console/syn_mervo.h"
 #include "console/ui/syn_qt_highlighter.h"
+#include "console/watch_lists.h"
+#include "settings/settings_stores.h"
+#include "state/version.h"
 #include "util/dialogs.h"
 
 #include <QApplication>
@@ -50,10 +49,6 @@ QString qs(std::string_view s) {
 
 std::string ss(const QString& s) {
     return s.toStdString();
-}
-
-IniStore* guiIni() {
-    return globalState().guiIni.get();
 }
 
 // A label that acts like a button.
@@ -547,11 +542,8 @@ void ConsoleWindow::selectToggle() {
         wantedOpen_ = true;
     } else if (wantedOpen_) {
         hide();
-        if (QWidget* main = appWindows().main) {
-            main->raise();
-            main->activateWindow();
-            main->setFocus();
-        }
+        if (auto& raiseMain = consoleHooks().raiseMainWindow)
+            raiseMain();
     } else {
         raise();
         activateWindow();
@@ -653,8 +645,8 @@ void ConsoleWindow::refreshWatches() {
         return out;
     };
     FilterPattern pattern(ss(lvarFilter_->text()));
-    QStringList lvars = toList(globalState().watchedLvars, &pattern);
-    QStringList offsets = toList(globalState().watchedOffsets, nullptr);
+    QStringList lvars = toList(watchedLvars(), &pattern);
+    QStringList offsets = toList(watchedOffsets(), nullptr);
     auto fill = [](QListWidget* list, QStringList& shown, const QStringList& now) {
         if (shown == now && list->count() == now.size())
             return;

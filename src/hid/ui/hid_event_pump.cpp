@@ -1,9 +1,9 @@
 #include "hid/ui/hid_event_pump.h"
 
-#include "app/global_state.h"
 #include "hid/hid_controller.h"
 #include "hid/hid_runtime.h"
 #include "log/event_log.h"
+#include "state/folders.h"
 
 namespace mervo::hid {
 
@@ -24,7 +24,7 @@ void HidEventPump::tick() {
 }
 
 HidEventPump* startProgramHid(QObject* parent) {
-    configureHidPaths(globalState().folders);
+    configureHidPaths(programFolders());
     HidController* controller = startHid(createHidController());
     if (!controller)
         return nullptr;

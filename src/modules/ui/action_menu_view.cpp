@@ -1,13 +1,13 @@
 #include "modules/ui/action_menu_view.h"
 
-#include "app/global_state.h"
-#include "app/ui/app_windows.h"
 #include "editor/ui/editor_window.h"
 #include "log/event_log.h"
 #include "modules/current_module.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
 #include "modules/ui/sim_controls_window.h"
+#include "state/folders.h"
+#include "state/ui/app_windows.h"
 #include "util/text.h"
 
 #include <QPainter>
@@ -160,7 +160,7 @@ void ActionMenuHub::aircraftMenuLoader(MenuPage page) {
     ctx.moduleName = currentModule().moduleName;
     ctx.developer = eventLog().settings().developer;
     ctx.startupDone = startupDone_;
-    if (mervo::aircraftMenuLoader(globalState().folders, ctx, data_, this)) {
+    if (mervo::aircraftMenuLoader(programFolders(), ctx, data_, this)) {
         render();
         emit menuRebuilt();
     }

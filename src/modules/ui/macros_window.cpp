@@ -1,8 +1,8 @@
 #include "modules/ui/macros_window.h"
 
-#include "app/global_state.h"
 #include "log/event_log.h"
 #include "modules/pickers.h"
+#include "state/folders.h"
 #include "util/text.h"
 
 #include <QHBoxLayout>
@@ -55,7 +55,7 @@ MacrosWindow::MacrosWindow(QWidget* parent) : QDialog(parent) {
 
 void MacrosWindow::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    const auto folder = folder_.empty() ? globalState().folders.mainFolder : folder_;
+    const auto folder = folder_.empty() ? programFolders().mainFolder : folder_;
     files_->blockSignals(true);
     files_->clear();
     for (const auto& f : macroFiles(folder)) {
@@ -82,7 +82,7 @@ void MacrosWindow::fileChosen(int row) {
     ok_->setEnabled(false);
     if (row < 0)
         return;
-    const auto folder = folder_.empty() ? globalState().folders.mainFolder : folder_;
+    const auto folder = folder_.empty() ? programFolders().mainFolder : folder_;
     const std::string entry = text::trim(files_->item(row)->text().toStdString());
     // The file is found again by its listed name, in any case of its extension.
     std::filesystem::path file;

@@ -1,11 +1,11 @@
 #include "modules/ui/module_bar.h"
 
-#include "app/global_state.h"
-#include "app/ui/app_windows.h"
 #include "editor/ui/editor_window.h"
 #include "modules/ident.h"
 #include "modules/module_files.h"
 #include "modules/ui/action_menu_view.h"
+#include "state/folders.h"
+#include "state/ui/app_windows.h"
 #include "util/dialogs.h"
 #include "util/text.h"
 
@@ -61,7 +61,7 @@ ModuleBar::ModuleBar(QWidget* parent) : QWidget(parent) {
     setObjectName("pnModuleBar");
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet("#pnModuleBar { background: #24364a; border-radius: 6px; }");
-    controller_ = std::make_unique<AircraftSelectorController>(globalState().folders, *this);
+    controller_ = std::make_unique<AircraftSelectorController>(programFolders(), *this);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(10, 4, 10, 4);
     h->setSpacing(6);
@@ -143,7 +143,7 @@ ModuleBar::ModuleBar(QWidget* parent) : QWidget(parent) {
 ModuleBar::~ModuleBar() = default;
 
 void ModuleBar::initialise() {
-    CheckUserLibrary(globalState().folders);
+    CheckUserLibrary(programFolders());
     refill();
     setLocked(currentModule().sync);
 }
@@ -251,7 +251,7 @@ void ModuleBar::editModuleClicked(Qt::KeyboardModifiers mods) {
     const std::string module = currentModule().moduleName;
     if (module.empty())
         return;
-    const ModulePaths p = modulePaths(globalState().folders, module);
+    const ModulePaths p = modulePaths(programFolders(), module);
     if (mods.testFlag(Qt::ControlModifier)) {
         EditorWindow* editor = appWindows().editor;
         if (!editor)

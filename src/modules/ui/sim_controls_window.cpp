@@ -1,7 +1,7 @@
 #include "modules/ui/sim_controls_window.h"
 
-#include "app/global_state.h"
 #include "modules/pickers.h"
+#include "modules/sim_control_lists.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -96,9 +96,9 @@ bool SimControlsWindow::eventFilter(QObject* o, QEvent* e) {
 }
 
 void SimControlsWindow::refill() {
-    const auto& source = listsSet_ ? (byName_->isChecked() ? byNameLines_ : byNumberLines_)
-                                   : (byName_->isChecked() ? globalState().simControlsByName
-                                                           : globalState().simControlsByNumber);
+    const auto& source = listsSet_
+                             ? (byName_->isChecked() ? byNameLines_ : byNumberLines_)
+                             : (byName_->isChecked() ? simControlsByName() : simControlsByNumber());
     const auto lines = filterControlLines(source, filter_->text().toStdString());
     QStringList items;
     items.reserve(static_cast<qsizetype>(lines.size()));

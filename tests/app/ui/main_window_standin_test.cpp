@@ -1,9 +1,9 @@
 // The main window's life cycle against a running stand-in.
-#include "app/global_state.h"
-#include "app/ui/app_windows.h"
+#include "app/program_state.h"
 #include "app/ui/main_window.h"
 #include "console/ui/console_window.h"
 #include "link/sim_link.h"
+#include "state/ui/app_windows.h"
 #include "util/atomic_file.h"
 
 #include "support/log_capture.h"
@@ -35,7 +35,7 @@ private slots:
 
         test::ScriptedDialogs dialogs;
         test::LogCapture log(false);
-        globalState().initialise(folder);
+        initialiseProgramState(folder);
         auto main = std::make_unique<MainWindow>();
         auto console = std::make_unique<ConsoleWindow>();
         appWindows().main = main.get();

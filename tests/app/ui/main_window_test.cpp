@@ -1,6 +1,7 @@
-#include "app/global_state.h"
+#include "app/program_state.h"
 #include "app/ui/main_window.h"
 #include "app/ui/picture_button.h"
+#include "settings/settings_stores.h"
 #include "util/atomic_file.h"
 #include "util/text.h"
 
@@ -53,10 +54,10 @@ private:
         copyDemoInstallation();
         if (!fsuipcIni.empty())
             writeFileAtomic(path("fsuipc6.ini"), fsuipcIni);
-        globalState().initialise(dir_->path().toStdString());
+        initialiseProgramState(dir_->path().toStdString());
         return std::make_unique<MainWindow>();
     }
-    IniStore& gui() { return *globalState().guiIni; }
+    IniStore& gui() { return *guiIni(); }
 
 private slots:
     void init() {
@@ -125,9 +126,8 @@ private slots:
         w->firstActivation();
         w->checkBox("cbVas")->setChecked(true);
         QVERIFY(w->sentCommands().contains("DV: 1"));
-        QCOMPARE(
-            QString::fromStdString(globalState().fsuipcIni->readString("General", "OOMcheck", "")),
-            QString("YES"));
+        QCOMPARE(QString::fromStdString(fsuipcIni()->readString("General", "OOMcheck", "")),
+                 QString("YES"));
     }
 
     void startWithSimFoundInThirdKeyDoesNotWrite() {
@@ -143,21 +143,19 @@ private slots:
         w->firstActivation();
         dialogs_->answers = {ButtonYes};
         w->checkBox("cbStartWithSim")->setChecked(true);
-        std::string value = globalState().fsuipcIni->readString("Programs", "RunIf2", "");
+        std::string value = fsuipcIni()->readString("Programs", "RunIf2", "");
         QVERIFY2(value.rfind("CLOSE,\"", 0) == 0, value.c_str());
         QVERIFY(value.find("mervo.exe\"") != std::string::npos);
         // Unchecking removes that key and nothing else.
         w->checkBox("cbStartWithSim")->setChecked(false);
-        QVERIFY(globalState().fsuipcIni->readString("Programs", "RunIf2", "").empty());
-        QCOMPARE(
-            QString::fromStdString(globalState().fsuipcIni->readString("Programs", "RunIf1", "")),
-            QString("READY,KILL,X:\\Tools\\weather.exe"));
+        QVERIFY(fsuipcIni()->readString("Programs", "RunIf2", "").empty());
+        QCOMPARE(QString::fromStdString(fsuipcIni()->readString("Programs", "RunIf1", "")),
+                 QString("READY,KILL,X:\\Tools\\weather.exe"));
         // Abort writes the REMOVE form and clears the box again.
         dialogs_->answers = {ButtonAbort};
         w->checkBox("cbStartWithSim")->setChecked(true);
         QVERIFY(!w->checkBox("cbStartWithSim")->isChecked());
-        QVERIFY(globalState().fsuipcIni->readString("Programs", "RunIf2", "").rfind("REMOVE,", 0) ==
-                0);
+        QVERIFY(fsuipcIni()->readString("Programs", "RunIf2", "").rfind("REMOVE,", 0) == 0);
     }
 
     void runIfEditKeepsTheUsersFile() {

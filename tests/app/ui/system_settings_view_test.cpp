@@ -1,4 +1,4 @@
-#include "app/global_state.h"
+#include "app/program_state.h"
 #include "app/ui/main_window.h"
 #include "settings/config_sys.h"
 #include "util/atomic_file.h"
@@ -34,7 +34,7 @@ private slots:
                         "[General]\r\nSaitekEnabled=1\r\n");
         test::ScriptedDialogs dialogs;
         test::LogCapture log;
-        globalState().initialise(main);
+        initialiseProgramState(main);
         systemSettings() = {};
         {
             MainWindow w;

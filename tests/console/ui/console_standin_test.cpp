@@ -2,8 +2,8 @@
 // re-created when it starts again.
 #include "console/ui/console_window.h"
 
-#include "app/global_state.h"
 #include "console/console_hooks.h"
+#include "settings/settings_stores.h"
 #include "support/qt/ui_test.h"
 #include "support/standin_process.h"
 
@@ -26,7 +26,7 @@ private slots:
         LogSettings saved = eventLog().settings();
         eventLog().settings().luaEvents = true;
         eventLog().settings().level = 1;
-        globalState().guiIni = std::make_unique<IniStore>(root / "mervo-gui.ini");
+        setGuiIni(std::make_unique<IniStore>(root / "mervo-gui.ini"));
         consoleHooks() = {};
 
         test::StandinProcess standin(root / "Modules", root / "endpoint");

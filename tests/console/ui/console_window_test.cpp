@@ -1,8 +1,9 @@
 #include "console/ui/console_window.h"
 
-#include "app/global_state.h"
 #include "console/console_hooks.h"
 #include "console/logging_controls.h"
+#include "console/watch_lists.h"
+#include "settings/settings_stores.h"
 #include "support/qt/ui_test.h"
 
 #include <QCheckBox>
@@ -52,19 +53,18 @@ private slots:
         std::filesystem::remove(log_);
         append(log_, "");
         std::filesystem::remove(dir_.path().toStdString() + "/mervo-gui.ini");
-        globalState().guiIni =
-            std::make_unique<IniStore>(dir_.path().toStdString() + "/mervo-gui.ini");
-        globalState().watchedLvars.clear();
-        globalState().watchedOffsets.clear();
-        globalState().lvarList.clear();
+        setGuiIni(std::make_unique<IniStore>(dir_.path().toStdString() + "/mervo-gui.ini"));
+        watchedLvars().clear();
+        watchedOffsets().clear();
+        lvarList().clear();
         consoleHooks() = {};
         sent_.clear();
         consoleHooks().sendCommand = [this](const std::string& c) { sent_.push_back(c); };
         eventLog().settings() = LogSettings{};
         eventLog().settings().luaEvents = true;
         eventLog().settings().level = 1;
-        globalState().guiIni->writeBool("Logging", "LUA", true);
-        globalState().guiIni->writeInt("Logging", "MervoLogLevel", 1);
+        guiIni()->writeBool("Logging", "LUA", true);
+        guiIni()->writeInt("Logging", "MervoLogLevel", 1);
     }
     void cleanup() {
         consoleHooks() = {};
@@ -173,11 +173,11 @@ private slots:
         // Only names in the LVar list are stopped.
         actions[0]->trigger();
         QVERIFY(sent_.empty());
-        globalState().lvarList = {"GEAR_HANDLE"};
-        globalState().watchedLvars = {"GEAR_HANDLE", "FLAPS"};
+        lvarList() = {"GEAR_HANDLE"};
+        watchedLvars() = {"GEAR_HANDLE", "FLAPS"};
         actions[0]->trigger();
         QCOMPARE(sent_, std::vector<std::string>{"DL:GEAR_HANDLE"});
-        QCOMPARE(globalState().watchedLvars, std::vector<std::string>{"FLAPS"});
+        QCOMPARE(watchedLvars(), std::vector<std::string>{"FLAPS"});
     }
 
     void panelsKeysAndLayout() {
@@ -210,7 +210,7 @@ private slots:
             QVERIFY(w.isWantedOpen());
             w.close();
         }
-        IniStore& ini = *globalState().guiIni;
+        IniStore& ini = *guiIni();
         QCOMPARE(ini.readInt("Windows", "ConsoleWidth", 0), 640L + 16);
         QCOMPARE(ini.readInt("Windows", "ConsoleHeight", 0), 670L); // the minimum applies
         QCOMPARE(ini.readInt("Windows", "ConsolePanel", 0), 1L);
@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(w.levelList()->currentText(), QStringLiteral("DEBUG"));
         w.levelList()->setCurrentIndex(2);
         QCOMPARE(eventLog().settings().level, uint8_t(2));
-        QCOMPARE(globalState().guiIni->readInt("Logging", "MervoLogLevel", -1), 2L);
+        QCOMPARE(guiIni()->readInt("Logging", "MervoLogLevel", -1), 2L);
         QCOMPARE(sent_.back(), std::string("DD:2"));
     }
 
@@ -238,7 +238,7 @@ private slots:
         w.fsuipcBox(1)->setChecked(false);
         w.fsuipcBox(3)->setChecked(true);
         QCOMPARE(sent_, (std::vector<std::string>{"LG:S:10", "LG:C:10"}));
-        QVERIFY(globalState().guiIni->readBool("Logging", "FullControl", false));
+        QVERIFY(guiIni()->readBool("Logging", "FullControl", false));
         QVERIFY(w.openTail(log_));
         append(log_, "1 *** EVENT: Cntrl= 65716 (0x000100b4), Param= 0 (0x00000000) VOR1_SET\r\n");
         w.readTail(true);
@@ -263,8 +263,8 @@ private slots:
     }
 
     void watchesPanelListsAndStops() {
-        globalState().watchedLvars = {"AP_MASTER", "GEAR_HANDLE", "GEAR_LIGHT"};
-        globalState().watchedOffsets = {"0BC8:UW:DEC::Brake"};
+        watchedLvars() = {"AP_MASTER", "GEAR_HANDLE", "GEAR_LIGHT"};
+        watchedOffsets() = {"0BC8:UW:DEC::Brake"};
         ConsoleWindow w;
         w.setWatchesPanelShown(true);
         QCOMPARE(w.lvarsList()->count(), 3);

@@ -1,10 +1,10 @@
-#include "app/global_state.h"
 #include "modules/current_module.h"
 #include "modules/ui/action_menu_view.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
 #include "modules/ui/module_bar.h"
 #include "modules/ui/sim_controls_window.h"
+#include "state/folders.h"
 
 #include "support/qt/ui_test.h"
 #include "util/text.h"
@@ -45,7 +45,7 @@ private slots:
         const fs::path demo = MERVO_SHARE_DIR "/demo/Prepar3D v5/Modules";
         modules_ = fs::path(dir_.path().toStdString()) / "Modules";
         fs::copy(demo, modules_, fs::copy_options::recursive);
-        globalState().folders = Folders::build(modules_);
+        programFolders() = Folders::build(modules_);
         currentModule() = ModuleSelection{};
     }
     void cleanupTestCase() { currentModule() = ModuleSelection{}; }
@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(currentModule().moduleName, std::string());
         bar.followAircraft("");
         QCOMPARE(changed, QString());
-        QVERIFY(fs::exists(globalState().folders.libsFolder / "lib-user.lua"));
+        QVERIFY(fs::exists(programFolders().libsFolder / "lib-user.lua"));
         QCOMPARE(bar.selector()->itemText(0), QString("  -- Aircrafts --"));
         QCOMPARE(bar.selector()->itemText(1), QString("  * FSX Default"));
         QCOMPARE(bar.selector()->currentIndex(), 0);

@@ -1,4 +1,4 @@
-#include "app/version.h"
+#include "state/version.h"
 
 #include "util/text.h"
 #include "version_config.h"

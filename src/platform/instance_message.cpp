@@ -1,4 +1,4 @@
-#include "app/instance_message.h"
+#include "platform/instance_message.h"
 
 #include "util/text.h"
 

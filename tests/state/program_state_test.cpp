@@ -1,5 +1,8 @@
-#include "app/global_state.h"
-#include "app/version.h"
+#include "app/program_state.h"
+#include "link/sim_link.h"
+#include "modules/sim_control_lists.h"
+#include "settings/settings_stores.h"
+#include "state/version.h"
 #include "util/atomic_file.h"
 
 #include "support/temp_dir.h"
@@ -23,24 +26,23 @@ TEST(Folders, TableFollowsTheStartFolder) {
     EXPECT_EQ(f.logFile, fs::path("/sim/Modules/mervo2.log"));
 }
 
-TEST(GlobalState, InitialiseCreatesFoldersAndOpensStores) {
+TEST(ProgramState, InitialiseCreatesFoldersAndOpensStores) {
     test::TempDir dir;
-    GlobalState s;
-    s.initialise(dir.path());
+    initialiseProgramState(dir.path());
     EXPECT_TRUE(fs::is_directory(dir / "mervo-cfg/system/backup"));
     EXPECT_TRUE(fs::is_directory(dir / "mervo-cfg/aircrafts"));
-    EXPECT_FALSE(s.fsuipcIni);
-    EXPECT_FALSE(s.sim64);
-    EXPECT_TRUE(s.simControlsByName.empty());
+    EXPECT_FALSE(fsuipcIni());
+    EXPECT_FALSE(linkState().sim64);
+    EXPECT_TRUE(simControlsByName().empty());
 
     fs::create_directories(dir / "mervo/libs");
     ASSERT_TRUE(
         writeFileAtomic(dir / "mervo/libs/fsx-alpha.lst", "ABORT=65552\r\nAILERON_LEFT=65602\r\n"));
     ASSERT_TRUE(writeFileAtomic(dir / "fsuipc6.ini", "[General]\r\n"));
-    s.initialise(dir.path());
-    EXPECT_EQ(s.simControlsByName.size(), 2u);
-    EXPECT_TRUE(s.fsuipcIni);
-    EXPECT_TRUE(s.sim64);
+    initialiseProgramState(dir.path());
+    EXPECT_EQ(simControlsByName().size(), 2u);
+    EXPECT_TRUE(fsuipcIni());
+    EXPECT_TRUE(linkState().sim64);
 }
 
 TEST(IniStore, ReadsAndWritesKeyByKey) {

@@ -1,6 +1,11 @@
-#include "app/folders.h"
+#include "state/folders.h"
 
 namespace mervo {
+
+Folders& programFolders() {
+    static Folders folders;
+    return folders;
+}
 
 Folders Folders::build(const path& startFolder) {
     Folders f;

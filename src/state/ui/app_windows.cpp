@@ -1,4 +1,4 @@
-#include "app/ui/app_windows.h"
+#include "state/ui/app_windows.h"
 
 namespace mervo {
 

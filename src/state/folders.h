@@ -61,6 +61,10 @@ struct Folders {
     void useFsuipcNames(bool version6OrLater);
 };
 
+// The program's folder table: built once at start, changed only when FSUIPC turns out to be
+// older than version 6.
+Folders& programFolders();
+
 // Simulator aircraft folders relative to a simulator root.
 inline constexpr std::array<std::string_view, 2> kSimAircraftFolders = {"SimObjects/Airplanes",
                                                                         "SimObjects/Rotorcraft"};
