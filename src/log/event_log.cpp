@@ -19,7 +19,8 @@ EventLog& eventLog() {
 }
 
 uint8_t frameworkDebugLevel(const LogSettings& s) {
-    return s.luaEvents ? s.level : 0;
+    // Without a chosen level (255) the framework is not asked for any.
+    return s.luaEvents && s.level <= 4 ? s.level : 0;
 }
 
 void EventLog::toWriter(std::string line) {

@@ -61,7 +61,7 @@ private:
 
 EventLog& eventLog();
 
-// Framework debug level sent with "DD:": the level when Lua events are logged, else 0.
+// Framework debug level sent with "DD:": the level (0 to 4) when Lua events are logged, else 0.
 uint8_t frameworkDebugLevel(const LogSettings& s);
 
 } // namespace mervo

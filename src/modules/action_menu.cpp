@@ -4,7 +4,7 @@
 #include "modules/action_storage.h"
 #include "modules/alternative.h"
 #include "modules/catalogue.h"
-#include "modules/current_module.h"
+#include "state/current_module.h"
 #include "modules/module_files.h"
 #include "util/text.h"
 

@@ -110,11 +110,13 @@ void AircraftSelectorController::fill() {
 void AircraftSelectorController::lock() {
     currentModule().sync = true;
     view_.setLocked(true);
+    host_->saveSettings();
 }
 
 void AircraftSelectorController::unlock() {
     currentModule().sync = false;
     view_.setLocked(false);
+    host_->saveSettings();
 }
 
 void AircraftSelectorController::updateModuleHeader(int index) {
@@ -182,6 +184,7 @@ void AircraftSelectorController::AircraftSelectorChange() {
             view_.showModuleHeader(nullptr);
             host_->refreshMaintenance();
         });
+        host_->saveSettings();
         return;
     }
     changeStep("iface buttons", [&] { view_.setEditModuleEnabled(true); });
@@ -215,6 +218,7 @@ void AircraftSelectorController::AircraftSelectorChange() {
         sel.previousIndex = index;
         host_->moduleSelected();
     });
+    host_->saveSettings();
     changeStep("timer", [&] { host_->runMainCycleStep(); });
 }
 

@@ -2,8 +2,8 @@
 // to the simulator and what a change of selection does.
 #pragma once
 
-#include "modules/current_module.h"
 #include "modules/module_info.h"
+#include "state/current_module.h"
 #include "state/folders.h"
 
 #include <string>
@@ -78,6 +78,7 @@ public:
     virtual void reloadAssignments() {}
     virtual void rebuildActionMenu() {}
     virtual void refreshVriSetup() {}
+    // The module or the synchronisation flag changed: the framework's settings follow.
     virtual void saveSettings() {}
     virtual void runMainCycleStep() {}
     virtual void stopMainTimer() {}

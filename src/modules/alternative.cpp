@@ -2,7 +2,7 @@
 
 #include "log/event_log.h"
 #include "modules/catalogue.h"
-#include "modules/current_module.h"
+#include "state/current_module.h"
 #include "modules/module_files.h"
 #include "state/folders.h"
 #include "util/text.h"

@@ -1,6 +1,6 @@
 #include "modules/list_functions_tool.h"
 
-#include "modules/current_module.h"
+#include "state/current_module.h"
 #include "modules/module_files.h"
 #include "state/folders.h"
 #include "util/text.h"

@@ -2,7 +2,7 @@
 
 #include "log/event_log.h"
 #include "modules/catalogue.h"
-#include "modules/current_module.h"
+#include "state/current_module.h"
 #include "state/folders.h"
 #include "state/version.h"
 #include "util/atomic_file.h"
@@ -46,20 +46,6 @@ std::string timeText(const std::tm& t) {
 }
 
 } // namespace
-
-std::string moduleNameFromSelectorText(const std::string& selectorText) {
-    if (selectorText == kSelectorPlaceholder || selectorText == kNoModuleText)
-        return {};
-    std::string name = text::trim(selectorText);
-    if (!name.empty() && name[0] == '*')
-        return kFallbackModule;
-    return name;
-}
-
-ModuleSelection& currentModule() {
-    static ModuleSelection s;
-    return s;
-}
 
 ModulePaths modulePaths(const Folders& f, const std::string& module) {
     const std::string name = module.empty() ? std::string(kFallbackModule) : module;

@@ -3,6 +3,7 @@
 #include "log/event_log.h"
 #include "settings/config_files.h"
 #include "settings/settings_stores.h"
+#include "state/current_module.h"
 #include "state/folders.h"
 #include "util/text.h"
 
@@ -18,6 +19,9 @@ SystemSettingsView* g_view = nullptr;
 // would write the settings not yet read back over the file.
 bool g_loading = false;
 std::filesystem::path g_loadedFile;
+// DEFACFT and FSXSYNC as the file holds them.
+std::string g_fileModule;
+bool g_fileSync = false;
 // Whether the controls were last set for the mode being on.
 bool g_faultApplied = false;
 
@@ -82,13 +86,19 @@ bool ConfigSysLoad() {
     if (!std::filesystem::exists(file, ec) && !CreateFromTemplate(cfgtemplate::ConfigSys))
         return false;
 
+    auto lines = text::readTextLines(file);
+    if (!lines) {
+        eventLog().errorLine("ConfigSysLoad - Error loading " + text::pathToUtf8(file));
+        return false;
+    }
     SystemSettings& s = systemSettings();
     SystemSettingsView& view = systemSettingsView();
     struct Loading {
         Loading() { g_loading = true; }
         ~Loading() { g_loading = false; }
     } loading;
-    for (std::string l : text::readTextLines(file).value_or(std::vector<std::string>{})) {
+    for (std::string l : *lines) {
+        const std::string raw = l;
         eraseAll(l, '\t');
         eraseFirst(l, "CFG[\"");
         eraseFirst(l, "\"]");
@@ -98,18 +108,26 @@ bool ConfigSysLoad() {
         eraseAll(value, '"');
         const bool on = value == "1";
 
-        if (text::iequals(key, "DEFDEV")) {
-            s.startPage = toInt(value);
-        } else if (text::iequals(key, "DEFACFT")) {
-            if (!value.empty())
-                s.selectedModule = value;
+        try {
+            if (text::iequals(key, "DEFDEV"))
+                s.startPage = toInt(value);
+            else if (text::iequals(key, "DEBUG"))
+                s.debugLevel = toInt(value);
+        } catch (const ConfigSysError& e) {
+            // One unreadable value costs only its own line.
+            eventLog().errorLine("ConfigSysLoad - Error loading [" + raw + "] " + e.what());
+            continue;
+        }
+        // DEFACFT is only remembered, not selected: the file names what the selector shows,
+        // which starts without a module until the loaded aircraft or the user picks one.
+        if (text::iequals(key, "DEFACFT")) {
+            g_fileModule = value;
         } else if (text::iequals(key, "FSXSYNC")) {
-            s.fsxSync = on;
+            currentModule().sync = on;
+            g_fileSync = on;
         } else if (text::iequals(key, "GLOBAL")) {
             s.global = on;
             view.setGlobalChecked(on);
-        } else if (text::iequals(key, "DEBUG")) {
-            s.debugLevel = toInt(value);
         } else if (text::iequals(key, "SAITEK")) {
             s.saitek = on;
             view.setSaitekChecked(on);
@@ -139,16 +157,17 @@ bool configSysLoaded() {
     return !g_loadedFile.empty() && g_loadedFile == programFolders().configSysFile;
 }
 
-std::vector<std::string> configSysLines(const SystemSettings& s, int debugLevel,
+std::vector<std::string> configSysLines(const SystemSettings& s, const std::string& module,
+                                        bool sync, int debugLevel,
                                         const std::filesystem::path& mainFolder) {
     std::string pathUser = text::pathToUtf8(mainFolder);
     for (char& c : pathUser)
         if (c == '\\')
             c = '/';
     return {
-        line("DEFACFT", luaQuoted(s.selectedModule.empty() ? "notset" : s.selectedModule)),
+        line("DEFACFT", luaQuoted(module.empty() ? kNoModuleText : module)),
         line("DEFDEV", std::to_string(s.startPage)),
-        line("FSXSYNC", flag(s.fsxSync)),
+        line("FSXSYNC", flag(sync)),
         line("GLOBAL", flag(s.global)),
         line("DEBUG", std::to_string(debugLevel)),
         line("SAITEK", flag(s.saitek)),
@@ -163,21 +182,36 @@ std::vector<std::string> configSysLines(const SystemSettings& s, int debugLevel,
 bool ConfigSysSave() {
     if (g_loading)
         return true;
+    if (!configSysLoaded()) {
+        _log("ConfigSysSave() skipped: config-sys.lua not loaded", logcat::Trace, 1);
+        return false;
+    }
     try {
         const Folders& f = programFolders();
-        auto lines = configSysLines(systemSettings(), frameworkDebugLevel(eventLog().settings()),
-                                    f.mainFolder);
+        const ModuleSelection& sel = currentModule();
+        auto lines = configSysLines(systemSettings(), sel.frameworkModule(), sel.sync,
+                                    frameworkDebugLevel(eventLog().settings()), f.mainFolder);
         std::string error;
         if (!text::writeAsciiLines(f.configSysFile, lines, &error)) {
             eventLog().errorLine("ConfigSysSave - Error saving " + error);
             return false;
         }
+        g_fileModule = sel.frameworkModule();
+        g_fileSync = sel.sync;
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("ConfigSysSave - Error saving ") + e.what());
         return false;
     }
     _log("ConfigSysSave() completed", logcat::Trace, 0);
     return true;
+}
+
+bool ConfigSysSaveSelection() {
+    const ModuleSelection& sel = currentModule();
+    const bool moduleChanged = sel.frameworkModule() != g_fileModule;
+    if (!moduleChanged && sel.sync == g_fileSync)
+        return false;
+    return ConfigSysSave() && moduleChanged;
 }
 
 void SetFaultDiagnosisMode(bool on) {

@@ -19,13 +19,12 @@ inline constexpr int VriCdu = 3;
 inline constexpr int Tracer = 254;
 } // namespace startpage
 
-// The shared settings as the program holds them. Each owner keeps its field current (the
-// aircraft selector `selectedModule`, the main window `startPage` and the check boxes); the
-// framework debug level is taken from the event log's settings when the file is written.
+// The shared settings as the program holds them. Each owner keeps its field current (the main
+// window `startPage` and the check boxes); the module and the synchronisation flag (DEFACFT,
+// FSXSYNC) are the aircraft selector's `currentModule()`, and the framework debug level is
+// taken from the event log's settings when the file is written.
 struct SystemSettings {
-    std::string selectedModule; // as shown in the selector; empty when none ("notset")
     int startPage = startpage::None;
-    bool fsxSync = false;
     bool global = false;
     int debugLevel = 0; // as last read from the file
     bool saitek = false;
@@ -69,16 +68,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads the file into systemSettings() and the view; creates it from its template when
-// missing (false when that failed). Throws ConfigSysError, see above.
+// Reads the file into systemSettings(), the synchronisation flag and the view; creates it from
+// its template when missing (false when that failed or the file could not be read). A line
+// whose value cannot be read is reported as an error and skipped; the rest is still read.
 bool ConfigSysLoad();
-// True once a load has read the whole file. Controls that save on every change wait for it, so
-// that setting them up before the first load cannot write defaults over the user's file.
+// True once a load has read the whole file. Nothing saves the file before that, so that a
+// missing or half-read file is never replaced by defaults.
 bool configSysLoaded();
-// Writes the eleven lines. False (and logged) when the file could not be written.
+// Writes the eleven lines. False (and logged) when the file could not be written, and false
+// without writing while the file has not been loaded.
 bool ConfigSysSave();
-// The eleven lines ConfigSysSave writes, for the given settings.
-std::vector<std::string> configSysLines(const SystemSettings& s, int debugLevel,
+// The selection (DEFACFT, FSXSYNC) changed: saves when the file holds other values. True when
+// DEFACFT changed, so that the framework must reload to run the new module.
+bool ConfigSysSaveSelection();
+// The eleven lines ConfigSysSave writes, for the given settings and selection.
+std::vector<std::string> configSysLines(const SystemSettings& s, const std::string& module,
+                                        bool sync, int debugLevel,
                                         const std::filesystem::path& mainFolder);
 
 inline constexpr std::string_view kFaultOnCaption = "ON - Turn Fault Diagnosis Mode Off";

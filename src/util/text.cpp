@@ -274,6 +274,10 @@ bool iendsWith(std::string_view s, std::string_view suffix) {
 }
 
 std::optional<std::string> readFileBytes(const std::filesystem::path& path) {
+    // A folder opens as a stream here, with a size no string can hold.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;

@@ -110,3 +110,15 @@ TEST(LogWriter, UncreatableFileStopsSilently) {
     w.flush();
     EXPECT_FALSE(w.running());
 }
+
+TEST(EventLog, FrameworkDebugLevelIsZeroToFour) {
+    LogSettings s;
+    s.luaEvents = true;
+    for (auto [level, expected] : {std::pair{0, 0}, {3, 3}, {4, 4}, {5, 0}, {255, 0}}) {
+        s.level = static_cast<uint8_t>(level);
+        EXPECT_EQ(frameworkDebugLevel(s), expected) << level;
+    }
+    s.luaEvents = false;
+    s.level = 3;
+    EXPECT_EQ(frameworkDebugLevel(s), 0);
+}

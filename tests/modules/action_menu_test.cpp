@@ -1,7 +1,7 @@
 #include "modules/action_menu.h"
 #include "modules/action_storage.h"
 #include "modules/alternative.h"
-#include "modules/current_module.h"
+#include "state/current_module.h"
 
 #include "modules_test_util.h"
 #include "support/log_capture.h"

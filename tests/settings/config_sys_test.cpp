@@ -1,6 +1,7 @@
 #include "app/program_state.h"
 #include "settings/config_files.h"
 #include "settings/config_sys.h"
+#include "state/current_module.h"
 #include "state/folders.h"
 #include "util/text.h"
 
@@ -50,6 +51,7 @@ protected:
         fs::copy(kTemplates, dir.path() / "mervo/data/templates/configs");
         initialiseProgramState(dir.path());
         systemSettings() = {};
+        currentModule() = {};
         setSystemSettingsView(nullptr);
         SetFaultDiagnosisMode(false); // the mode starts off
         setSystemSettingsView(&view);
@@ -65,11 +67,12 @@ protected:
 } // namespace
 
 TEST_F(ConfigSysTest, SaveWritesTheElevenLinesAndLoadReadsThemBack) {
+    ASSERT_TRUE(ConfigSysLoad()); // from the template
     test::LogCapture log;
     SystemSettings& s = systemSettings();
-    s.selectedModule = "PMDG 737 Caf\xC3\xA9";
+    currentModule().moduleName = "PMDG 737 Caf\xC3\xA9";
     s.startPage = startpage::Joysticks;
-    s.fsxSync = true;
+    currentModule().sync = true;
     s.saitek = true;
     s.vas = true;
     s.fault = false;
@@ -92,11 +95,12 @@ TEST_F(ConfigSysTest, SaveWritesTheElevenLinesAndLoadReadsThemBack) {
     EXPECT_FALSE(log.fileHas("ConfigSysSave() completed")); // Console only
 
     systemSettings() = {};
+    currentModule() = {};
+    view.calls.clear();
     ASSERT_TRUE(ConfigSysLoad());
     const SystemSettings& r = systemSettings();
-    EXPECT_EQ(r.selectedModule, "PMDG 737 Caf?");
     EXPECT_EQ(r.startPage, 2);
-    EXPECT_TRUE(r.fsxSync && r.saitek && r.vas);
+    EXPECT_TRUE(currentModule().sync && r.saitek && r.vas);
     EXPECT_FALSE(r.global || r.baro || r.runaway || r.fault);
     EXPECT_EQ(r.debugLevel, 3);
     EXPECT_EQ(r.pathUser, main);
@@ -108,11 +112,12 @@ TEST_F(ConfigSysTest, SaveWritesTheElevenLinesAndLoadReadsThemBack) {
 }
 
 TEST_F(ConfigSysTest, NamesThatCouldBreakTheLuaFileAreWrittenSafely) {
-    systemSettings().selectedModule = "A\"]=1 os.exit() --\\";
+    ASSERT_TRUE(ConfigSysLoad());
+    currentModule().moduleName = "A\"]=1 os.exit() --\\";
     ASSERT_TRUE(ConfigSysSave());
     auto lines = text::readTextLines(file()).value();
     EXPECT_EQ(lines[0], "CFG[\"DEFACFT\"]=\"A?]=1 os.exit() --?\"");
-    systemSettings().selectedModule.clear();
+    currentModule().moduleName.clear();
     ASSERT_TRUE(ConfigSysSave());
     EXPECT_EQ(text::readTextLines(file()).value()[0], "CFG[\"DEFACFT\"]=\"notset\"");
 }
@@ -122,10 +127,8 @@ TEST_F(ConfigSysTest, TolerantReaderRules) {
                        "\tCFG[\"saitek\"]=\t1\r\n" // case and tabs do not matter
                        "CFG[\"BARO\"]=true\r\n"    // only "1" is true
                        "CFG[\"GLOBAL\"]=\"1\"\r\n" // quotes are removed
-                       "CFG[\"DEFACFT\"]=\"\"\r\n" // empty keeps the module
                        "garbage without equals\r\n"
                        "CFG[\"UNKNOWN\"]=5\r\n");
-    systemSettings().selectedModule = "Kept";
     systemSettings().vas = true;
     test::LogCapture log;
     ASSERT_TRUE(ConfigSysLoad());
@@ -134,17 +137,29 @@ TEST_F(ConfigSysTest, TolerantReaderRules) {
     EXPECT_TRUE(s.saitek);
     EXPECT_FALSE(s.baro);
     EXPECT_TRUE(s.global);
-    EXPECT_EQ(s.selectedModule, "Kept");
     EXPECT_TRUE(log.fileHas("ConfigSysLoad() [CFG[ \"VAS\" ]=1]"));
 }
 
-TEST_F(ConfigSysTest, NonNumericDefdevOrDebugAbortsTheLoadAfterTheEarlierLines) {
-    for (const char* bad : {"CFG[\"DEFDEV\"]=abc", "CFG[\"DEBUG\"]=2x"}) {
+TEST_F(ConfigSysTest, ABadValueIsReportedAndSkippedAndTheRestIsRead) {
+    for (const char* bad : {"CFG[\"DEFDEV\"]=x1", "CFG[\"DEBUG\"]=2x"}) {
         systemSettings() = {};
-        writeBytes(file(), std::string("CFG[\"SAITEK\"]=1\r\n") + bad + "\r\nCFG[\"VAS\"]=1\r\n");
-        EXPECT_THROW(ConfigSysLoad(), ConfigSysError) << bad;
+        test::LogCapture log;
+        writeBytes(file(), std::string("CFG[\"SAITEK\"]=1\r\n") + bad +
+                               "\r\nCFG[\"FSXSYNC\"]=1\r\nCFG[\"VAS\"]=1\r\n");
+        EXPECT_TRUE(ConfigSysLoad()) << bad;
         EXPECT_TRUE(systemSettings().saitek);
-        EXPECT_FALSE(systemSettings().vas);
+        EXPECT_TRUE(systemSettings().vas) << bad;
+        EXPECT_TRUE(currentModule().sync) << bad;
+        EXPECT_TRUE(log.fileHas(std::string("[ERROR] ConfigSysLoad - Error loading [") + bad +
+                                "] '" + (bad[7] == 'F' ? "x1" : "2x") +
+                                "' is not a valid integer value"))
+            << bad;
+        // What was read is what is saved: the valid keys survive the next save.
+        ASSERT_TRUE(ConfigSysSave());
+        auto lines = text::readTextLines(file()).value();
+        EXPECT_EQ(lines[2], "CFG[\"FSXSYNC\"]=1");
+        EXPECT_EQ(lines[5], "CFG[\"SAITEK\"]=1");
+        EXPECT_EQ(lines[7], "CFG[\"VAS\"]=1");
     }
     writeBytes(file(), "CFG[\"DEFDEV\"]=254\r\nCFG[\"DEBUG\"]=-1\r\n");
     EXPECT_NO_THROW(ConfigSysLoad());
@@ -156,8 +171,7 @@ TEST_F(ConfigSysTest, MissingFileIsCreatedFromItsTemplate) {
     ASSERT_FALSE(fs::exists(file()));
     ASSERT_TRUE(ConfigSysLoad());
     EXPECT_TRUE(fs::exists(file()));
-    EXPECT_EQ(systemSettings().selectedModule, "notset");
-    EXPECT_TRUE(systemSettings().fsxSync);
+    EXPECT_TRUE(currentModule().sync);
 
     fs::remove(file());
     fs::remove_all(programFolders().configTemplatesFolder);
@@ -212,4 +226,40 @@ TEST_F(ConfigSysTest, HandlersThatSaveDuringTheLoadDoNotOverwriteTheFile) {
     EXPECT_TRUE(systemSettings().runaway);
     ASSERT_TRUE(ConfigSysSave()); // afterwards saves work again
     EXPECT_NE(text::readFileBytes(file()), original);
+}
+
+TEST_F(ConfigSysTest, NothingIsSavedBeforeTheFileWasLoaded) {
+    const std::string original = "CFG[\"DEFACFT\"]=\"B737\"\r\nCFG[\"FSXSYNC\"]=1\r\n";
+    writeBytes(file(), original);
+    EXPECT_FALSE(ConfigSysSave());
+    EXPECT_EQ(text::readFileBytes(file()), original);
+    // A file that cannot be read is not loaded either.
+    fs::remove(file());
+    fs::create_directories(file());
+    EXPECT_FALSE(ConfigSysLoad());
+    EXPECT_FALSE(ConfigSysSave());
+    EXPECT_TRUE(fs::is_directory(file()));
+}
+
+TEST_F(ConfigSysTest, TheSelectionIsSavedWhenItDiffersFromTheFile) {
+    writeBytes(file(), "CFG[\"DEFACFT\"]=\"B737\"\r\nCFG[\"FSXSYNC\"]=1\r\n");
+    ASSERT_TRUE(ConfigSysLoad());
+    ModuleSelection& sel = currentModule();
+    EXPECT_TRUE(sel.sync);
+    sel.moduleName = "B737";
+    EXPECT_FALSE(ConfigSysSaveSelection());
+    EXPECT_EQ(text::readTextLines(file()).value().size(), 2u); // untouched
+
+    sel.moduleName = "Airbus A320neo";
+    EXPECT_TRUE(ConfigSysSaveSelection()); // the framework must reload
+    auto lines = text::readTextLines(file()).value();
+    EXPECT_EQ(lines[0], "CFG[\"DEFACFT\"]=\"Airbus A320neo\"");
+    EXPECT_EQ(lines[2], "CFG[\"FSXSYNC\"]=1");
+
+    sel.sync = false;
+    EXPECT_FALSE(ConfigSysSaveSelection()); // saved, but the module is the same
+    EXPECT_EQ(text::readTextLines(file()).value()[2], "CFG[\"FSXSYNC\"]=0");
+    sel.moduleName.clear();
+    EXPECT_TRUE(ConfigSysSaveSelection());
+    EXPECT_EQ(text::readTextLines(file()).value()[0], "CFG[\"DEFACFT\"]=\"notset\"");
 }

@@ -2,7 +2,7 @@
 
 #include "editor/ui/editor_window.h"
 #include "log/event_log.h"
-#include "modules/current_module.h"
+#include "state/current_module.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
 #include "modules/ui/sim_controls_window.h"

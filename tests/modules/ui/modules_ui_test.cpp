@@ -1,4 +1,4 @@
-#include "modules/current_module.h"
+#include "state/current_module.h"
 #include "modules/ui/action_menu_view.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
