@@ -325,9 +325,11 @@ void HidDevices::hidDeviceChange() {
                           "Device Manager.",
                           ButtonOk);
         _log("HID Dynamic not enabled", 3, 1);
-        // Nothing is removed from the list, so the other devices' input goes on.
+        // Nothing is removed from the list, so the other devices' input goes on, and so does
+        // the main timer that the arrival or removal stopped.
         arrivalSeen = false;
         removalInProgress = false;
+        hooks.restartMainTimer();
         return;
     }
     if (arrivalSeen && controller_)
@@ -342,8 +344,12 @@ void HidDevices::hidDeviceChange() {
         config_.hidSysConfigLoad();
         hooks.setJoystickButtonEnabled(true);
         if (setupRequired) {
+            // Synchronisation is off until the setup is done; the link is still polled.
             hooks.setAutoSync(false);
             hooks.goToStartPage();
+            arrivalSeen = false;
+            removalInProgress = false;
+            hooks.restartMainTimer();
             return;
         }
         if (hooks.setupStateShowsRequired())

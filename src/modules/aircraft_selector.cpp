@@ -3,6 +3,7 @@
 #include "log/event_log.h"
 #include "modules/ident.h"
 #include "modules/module_files.h"
+#include "settings/config_files.h"
 #include "util/dialogs.h"
 #include "util/text.h"
 
@@ -197,7 +198,9 @@ void AircraftSelectorController::AircraftSelectorChange() {
         view_.setListFunctionsEnabled(!sel.fallback);
     });
     changeStep("filesystem", [&] {
-        ensureUserFiles(folders_, name); // a fatal result is the caller's to act on at start-up
+        // Not even a holding file could be written: the module cannot run.
+        if (ensureUserFiles(folders_, name) == UserFilesResult::Fatal)
+            FatalExit("USER Config creation error!");
         host_->ensureModuleConfigFiles(name);
         updateModuleHeader(index);
         host_->refreshMaintenance();

@@ -213,6 +213,9 @@ TEST(HidDiscovery, WithoutDynamicHidAChangeOnlyWarns) {
     f.controller.pump();
     EXPECT_EQ(f.devices.list.count, 1);
     EXPECT_EQ(f.devices.list.at(1)->Device, nullptr);
+    // Each arrival and removal stopped the main timer; each change started it again.
+    EXPECT_GT(f.hooks.timerStops, 0);
+    EXPECT_EQ(f.hooks.timerRestarts, f.hooks.timerStops);
 }
 
 TEST(HidDiscovery, MoreThanFiftyGameDevicesAreRefused) {

@@ -1,5 +1,6 @@
 #include "modules/aircraft_selector.h"
 #include "modules/ident.h"
+#include "settings/config_files.h"
 
 #include "modules_test_util.h"
 #include "support/log_capture.h"
@@ -86,7 +87,8 @@ struct FakeView : SelectorView {
 
 struct FakeHost : ModulePagesHost {
     bool unsaved = false;
-    int menuBuilds = 0, reloads = 0, selected = 0, noModule = 0;
+    int menuBuilds = 0, reloads = 0, selected = 0, noModule = 0, saves = 0;
+    void saveSettings() override { ++saves; }
     bool hasUnsavedChanges() override { return unsaved; }
     void rebuildActionMenu() override { ++menuBuilds; }
     void reloadAssignments() override { ++reloads; }
@@ -126,7 +128,7 @@ TEST(AircraftSelector, FirstMatchWinsAndNoSlotLimit) {
     AircraftSelectorModel m;
     m.fill(w.folders);
     EXPECT_EQ(m.matchTail("Airplanes/m075/x.air"), "  a-first"); // enumerated first
-    EXPECT_EQ(m.matchTail("Airplanes/m064/x.air"), "  m064"); // far past 51 modules
+    EXPECT_EQ(m.matchTail("Airplanes/m064/x.air"), "  m064");    // far past 51 modules
 }
 
 TEST(AircraftSelector, FollowsLoadedAircraft) {
@@ -153,6 +155,7 @@ TEST(AircraftSelector, FollowsLoadedAircraft) {
     EXPECT_EQ(host.reloads, 1);
     EXPECT_GE(host.menuBuilds, 1);
     EXPECT_FALSE(view.locked);
+    EXPECT_GE(host.saves, 1); // the framework's settings follow the selection
 
     // The same path again changes nothing; a new unknown aircraft gives the fallback.
     const int selected = host.selected;
@@ -164,9 +167,11 @@ TEST(AircraftSelector, FollowsLoadedAircraft) {
     EXPECT_FALSE(view.listFunctions);
 
     // Synchronise: locks; a manual change is pulled back to the matched module while locked.
+    int saves = host.saves;
     c.syncClick();
     EXPECT_TRUE(view.locked);
     EXPECT_TRUE(currentModule().sync);
+    EXPECT_GT(host.saves, saves);
     view.index = 2;
     c.AircraftSelectorChange();
     c.followAircraft("C:\\P3D\\SimObjects\\Airplanes\\Cessna\\c.air");
@@ -205,4 +210,28 @@ TEST(AircraftSelector, CancelledChangeKeepsPreviousModule) {
     EXPECT_EQ(view.index, 2);
     EXPECT_EQ(currentModule().moduleName, "B737");
     EXPECT_EQ(host.selected, selected);
+}
+
+TEST(AircraftSelector, AModuleWhoseUserFilesCannotBeWrittenEndsTheProgram) {
+    WorkFolder w;
+    w.module("FSX Default", "", "");
+    w.module("B737", "737", "");
+    writeFile(w.folders.configTemplatesFolder / "config-user.lua", "-- user config\r\n");
+    // The module's configuration folder is a file: nothing can be written there.
+    std::filesystem::create_directories(w.folders.aircraftConfigFolder);
+    writeFile(w.folders.aircraftConfigFolder / "B737", "");
+    FakeView view;
+    FakeHost host;
+    currentModule() = ModuleSelection{};
+    AircraftSelectorController c(w.folders, view, &host);
+    c.fill();
+    ScriptedDialogs dlg;
+    clearFatalExitRequest();
+    view.index = 2;
+    c.AircraftSelectorChange();
+    EXPECT_TRUE(fatalExitRequested());
+    ASSERT_EQ(dlg.asked.size(), 1u);
+    EXPECT_EQ(dlg.asked[0].text, "A serious problem has been found.\r\n\r\nUSER Config creation "
+                                 "error!\r\n\r\nExiting MERVO...");
+    clearFatalExitRequest();
 }

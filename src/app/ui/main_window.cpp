@@ -93,6 +93,16 @@ constexpr CheckBoxDef kCheckBoxes[] = {
 
 const QStringList kLevels = {"Off", "Standard", "Detailed", "Verbose", "DEBUG"};
 
+// The stored shortcut code; no setting, or one that names no real key, is no hot key.
+QKeySequence hotKeyFromSetting(long code) {
+    if (code <= 0)
+        return {};
+    QKeyCombination c = QKeyCombination::fromCombined(static_cast<int>(code));
+    if (c.key() == Qt::Key_unknown || c.key() == 0)
+        return {};
+    return QKeySequence(c);
+}
+
 // The news file as HTML with paragraphs, bold and italic.
 QString rtfToHtml(const std::string& rtf) {
     QString html;
@@ -137,10 +147,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     wireConsoleHooks();
 
     (new QtSystemSettingsView(this))->connectControls();
+    moduleBar_->setPagesHost(this);
+    hid::setHidHooks(this);
     aLoadConfigs();
 }
 
 MainWindow::~MainWindow() {
+    if (&hid::hidHooks() == this)
+        hid::setHidHooks(nullptr);
+    if (moduleBar_)
+        moduleBar_->setPagesHost(nullptr);
     ConsoleHooks& h = consoleHooks();
     h.moduleLoaded = nullptr;
     h.tracerActive = nullptr;
@@ -257,6 +273,7 @@ QWidget* MainWindow::buildHeader() {
     const QString iface = qpath(programFolders().interfaceImagesFolder);
     logo_ = new QLabel;
     logo_->setObjectName("logo");
+    logo_->installEventFilter(this); // a double click opens the Console
     QPixmap logo(iface + "/logo.png");
     if (!logo.isNull())
         logo_->setPixmap(logo);
@@ -410,8 +427,15 @@ QWidget* MainWindow::buildSetupMervoPage() {
     auto* tools = new QHBoxLayout;
     editorLabel_ = new QLabel("<a href=\"e\">MERVO Editor</a>");
     tracerLabel_ = new QLabel("<a href=\"t\">MERVO Tracer</a>");
+    consoleLabel_ = new QLabel("<a href=\"c\">MERVO Console</a>");
+    consoleLabel_->setObjectName("lblConsole");
+    connect(consoleLabel_, &QLabel::linkActivated, this, [this] { toggleConsole(); });
+    editorLabel_->setObjectName("lblEditor");
+    tracerLabel_->setObjectName("lblTracer");
     connect(editorLabel_, &QLabel::linkActivated, this, [this] { openEditor(); });
     connect(tracerLabel_, &QLabel::linkActivated, this, [this] { toggleTracer(); });
+    tools->addWidget(consoleLabel_);
+    tools->addSpacing(24);
     tools->addWidget(editorLabel_);
     tools->addSpacing(24);
     tools->addWidget(tracerLabel_);
@@ -466,7 +490,10 @@ void MainWindow::connectSettings() {
         sendCommand(QString("DD:%1").arg(frameworkDebugLevel(eventLog().settings())));
     };
     connect(levelList_, &QComboBox::currentIndexChanged, this, [sendDebugLevel](int i) {
-        eventLog().settings().level = i < 0 ? 255 : static_cast<uint8_t>(i);
+        // A cleared list (developer mode off) shows no level; the level itself stays.
+        if (i < 0)
+            return;
+        eventLog().settings().level = static_cast<uint8_t>(i);
         gui().writeInt("Logging", "MervoLogLevel", i);
         sendDebugLevel();
     });
@@ -515,9 +542,7 @@ void MainWindow::aLoadConfigs() {
             if (def.key)
                 checkBox(def.objectName)->setChecked(gui().readBool("General", def.key, def.def));
         vasFlag_ = gui().readBool("General", "DisplayVAS", false);
-        long hot = gui().readInt("General", "HotKey", 0);
-        QKeySequence key = hot ? QKeySequence(QKeyCombination::fromCombined(static_cast<int>(hot)))
-                               : QKeySequence::fromString("Cmd+Alt+L");
+        QKeySequence key = hotKeyFromSetting(gui().readInt("General", "HotKey", 0));
         {
             const QSignalBlocker b(hotKeyEdit_);
             hotKeyEdit_->setKeySequence(key);
@@ -528,6 +553,7 @@ void MainWindow::aLoadConfigs() {
         cbGui_->setChecked(gui().readBool("Logging", "GUI", false));
         cbLua_->setChecked(gui().readBool("Logging", "LUA", false));
         eventLog().settings().developer = checkBox("cbDeveloper")->isChecked();
+        guiSettingsLoaded_ = true;
     } catch (const std::exception& e) {
         dialogs().message(DialogKind::Error, "MERVO",
                           std::string("Error loading CFG Configurations ") + e.what(), ButtonOk);
@@ -570,6 +596,15 @@ void MainWindow::checkOomSetting(const char* consoleText) {
 }
 
 void MainWindow::firstActivation() {
+    // Start-up yields to the event loop, where more activations may wait: they neither start
+    // it again nor run inside it.
+    if (activating_ || shutdownDone_)
+        return;
+    activating_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{activating_};
     if (firstActivationPending_) {
         if (QScreen* screen = this->screen())
             if (auto rule = firstActivationHeight(screen->geometry().height())) {
@@ -692,7 +727,6 @@ void MainWindow::mainTick() {
     } rearm{timerMain_, &shutdownDone_};
     try {
         bool connected = linkbridge::poll();
-        moduleBar_->followAircraft(connected ? linkbridge::aircraftPath() : std::string());
         if (ConsoleWindow* console = appWindows().console) {
             const bool wasOpen = console->isTailOpen();
             console->mainTick(connected, programFolders().fsuipcLogFile,
@@ -704,25 +738,35 @@ void MainWindow::mainTick() {
             reloadLabel_->setEnabled(true);
             btnSync_->apply(LookOp::Enable);
         } else {
-            linkbridge::clearAircraftPath();
-            btnSync_->apply(LookOp::Inactive);
-            btnSync_->apply(LookOp::Disable);
-            reloadLabel_->setEnabled(true);
+            linkLost();
         }
-        if (connected && !linkbridge::aircraftPath().empty()) {
+        const std::string aircraft = connected ? linkbridge::aircraftPath() : std::string();
+        moduleBar_->followAircraft(aircraft);
+        if (!aircraft.empty()) {
             // The framework's lines reach the Console once a module runs in a 64-bit simulator.
             if (moduleSelected_ && linkState().sim64)
                 moduleLoaded_ = true;
         } else if (moduleLoaded_) {
-            btnVri_->apply(LookOp::Disable);
-            btnCdu_->apply(LookOp::Disable);
-            btnJoysticks_->apply(LookOp::Disable);
+            // No aircraft any more: nothing is selected for it.
+            moduleBar_->resetSelection();
+            for (PictureButton* b : {btnSync_, btnVri_, btnCdu_, btnJoysticks_})
+                b->apply(LookOp::Disable);
             refreshPageButtons();
             moduleLoaded_ = false;
         }
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("TimerMainTimer - ") + e.what());
     }
+}
+
+void MainWindow::linkLost() {
+    linkbridge::clearAircraftPath();
+    // The selector is free while there is no simulator to follow; automatic synchronisation
+    // stays on and locks it again once the link is back.
+    moduleBar_->showUnlocked();
+    btnSync_->apply(LookOp::Inactive);
+    btnSync_->apply(LookOp::Disable);
+    reloadLabel_->setEnabled(true);
 }
 
 void MainWindow::tracerTick() {
@@ -809,7 +853,7 @@ void MainWindow::aShutdownActions() {
     // The timers that pump the queue are stopped: deliver the rest now, for a bounded time.
     DrainCommands(2000);
     try {
-        saveSettings();
+        saveGuiSettings();
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("[MERVO] Error saving mervo-gui.lua ") + e.what());
     }
@@ -842,18 +886,62 @@ void MainWindow::aShutdownActions() {
     shutdownDone_ = true;
 }
 
-void MainWindow::saveSettings() {
+void MainWindow::saveGuiSettings() {
+    // Controls that never received the file's values would write their defaults over it.
+    if (!guiSettingsLoaded_) {
+        _log("mervo-gui.ini not saved: it was not loaded", 0, 1);
+        return;
+    }
     IniStore& g = gui();
     g.writeInt("Windows", "MainTop", y());
     g.writeInt("Windows", "MainLeft", x());
     g.writeBool("Logging", "LUA", cbLua_->isChecked());
     g.writeBool("Logging", "GUI", cbGui_->isChecked());
-    g.writeInt("Logging", "MervoLogLevel", levelList_->currentIndex());
+    // No selection (developer mode off) is no level: the stored one stays.
+    if (levelList_->currentIndex() >= 0)
+        g.writeInt("Logging", "MervoLogLevel", levelList_->currentIndex());
     for (const auto& def : kCheckBoxes)
         if (def.key)
             g.writeBool("General", def.key, checkBox(def.objectName)->isChecked());
     QKeySequence key = hotKeyEdit_->keySequence();
-    g.writeInt("General", "HotKey", key.isEmpty() ? 0 : key[0].toCombined());
+    if (key.isEmpty())
+        g.deleteKey("General", "HotKey");
+    else
+        g.writeInt("General", "HotKey", key[0].toCombined());
+}
+
+void MainWindow::saveSettings() {
+    if (ConfigSysSaveSelection())
+        RequestConfigReload();
+}
+
+void MainWindow::stopMainTimer() {
+    timerMain_->stop();
+}
+
+void MainWindow::startMainTimer() {
+    // Before the start-up's first tick and after the shutdown the timer stays off.
+    if (!firstActivationPending_ && !shutdownDone_)
+        timerMain_->start();
+}
+
+bool MainWindow::dynamicHid() {
+    return checkBox("cbDynamicHid")->isChecked();
+}
+
+void MainWindow::setAutoSync(bool on) {
+    if (on)
+        moduleBar_->controller().lock();
+    else
+        moduleBar_->controller().unlock();
+}
+
+void MainWindow::requestConfigReload() {
+    RequestConfigReload();
+}
+
+void MainWindow::setJoystickButtonEnabled(bool enabled) {
+    btnJoysticks_->apply(enabled && moduleSelected_ ? LookOp::Enable : LookOp::Disable);
 }
 
 void MainWindow::sendCommand(const QString& cmd) {
@@ -1233,6 +1321,10 @@ bool MainWindow::loadNews(std::string* error) {
 }
 
 bool MainWindow::eventFilter(QObject* o, QEvent* e) {
+    if (o == logo_ && e->type() == QEvent::MouseButtonDblClick) {
+        toggleConsole();
+        return true;
+    }
     if (e->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (o == reloadLabel_) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "hid/hid_hooks.h"
+#include "modules/aircraft_selector.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -25,7 +28,7 @@ class ModuleBar;
 
 // The main window: it owns the timers that keep the link alive and follow the aircraft,
 // loads the settings when created, starts up on first activation and shuts down on close.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public ModulePagesHost, public hid::HidHooks {
     Q_OBJECT
 public:
     enum Page { StartPage = 0, JoystickPage, McpPage, CduPage, TracerPage };
@@ -77,6 +80,20 @@ public:
     QComboBox* levelList() const { return levelList_; }
     ModuleBar* moduleBar() const { return moduleBar_; }
 
+    // ModulePagesHost: the selection's settings and the main timer.
+    void saveSettings() override;
+    void stopMainTimer() override;
+    void startMainTimer() override;
+
+    // HidHooks: what device changes ask of the main window.
+    bool dynamicHid() override;
+    void restartMainTimer() override { startMainTimer(); }
+    void setAutoSync(bool on) override;
+    void requestConfigReload() override;
+    void goToStartPage() override { goHome(); }
+    void closeMainWindow() override { close(); }
+    void setJoystickButtonEnabled(bool enabled) override;
+
     // Loads "news.rtf" into the news view; false (and why) when it could not be read.
     bool loadNews(std::string* error);
     // Calls made by the shutdown; tests read them.
@@ -109,7 +126,8 @@ private:
     void toggleTracer();
     void openEditor();
     void yieldOnce();
-    void saveSettings();
+    void saveGuiSettings();
+    void linkLost();
 
     // Settings check boxes.
     void onMinToTray(bool on);
@@ -150,6 +168,7 @@ private:
     QCheckBox* cbLua_ = nullptr;
     QLabel* editorLabel_ = nullptr;
     QLabel* tracerLabel_ = nullptr;
+    QLabel* consoleLabel_ = nullptr;
     QLabel* runawayLabel_ = nullptr;
     QCheckBox* cbRunaway_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
@@ -162,6 +181,8 @@ private:
     QTimer* timerSlider_ = nullptr;
 
     bool firstActivationPending_ = true;
+    bool activating_ = false;        // the first activation processes events; nothing re-enters it
+    bool guiSettingsLoaded_ = false; // only settings that were read are written back
     bool shutdownDone_ = false;
     bool moduleLoaded_ = false;
     bool moduleSelected_ = false;

@@ -171,6 +171,21 @@ void ModuleBar::syncClick() {
     }
 }
 
+void ModuleBar::showUnlocked() {
+    btnSync_->setChecked(false);
+    lockFrame_->setStyleSheet(kFrameUnlocked);
+    selector_->setEnabled(true);
+    emit lockChanged(false);
+}
+
+void ModuleBar::resetSelection() {
+    if (selector_->currentIndex() <= 0)
+        return;
+    setSelectorIndex(0);
+    controller_->AircraftSelectorChange();
+    selectionChanged();
+}
+
 void ModuleBar::setOwnSyncButtonVisible(bool visible) {
     btnSync_->setVisible(visible);
 }

@@ -29,6 +29,10 @@ public:
     void setPagesHost(ModulePagesHost* host) { controller_->setHost(host); }
     AircraftSelectorController& controller() { return *controller_; }
 
+    // The link is gone: lock frame hidden and selector enabled; the sync flag stays.
+    void showUnlocked();
+    // Back to the placeholder entry, through the change handler.
+    void resetSelection();
     // The synchronise button click; for a sync button placed elsewhere.
     void syncClick();
     // Hides the bar's own sync button when the window has one of its own.

@@ -1,16 +1,20 @@
 // The main window's life cycle against a running stand-in.
 #include "app/program_state.h"
 #include "app/ui/main_window.h"
+#include "app/ui/picture_button.h"
 #include "console/ui/console_window.h"
 #include "link/sim_link.h"
+#include "modules/ui/module_bar.h"
 #include "state/ui/app_windows.h"
 #include "util/atomic_file.h"
+#include "util/text.h"
 
 #include "support/log_capture.h"
 #include "support/qt/ui_test.h"
 #include "support/scripted_dialogs.h"
 #include "support/standin_process.h"
 
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +65,42 @@ private slots:
         main->restart(true);
         QTRY_VERIFY_WITH_TIMEOUT(starts() > before, 5000);
         QVERIFY(log.fileHas("[MERVO] Ctrl+Alt+R Restart Hotkey completed"));
+
+        // The loaded aircraft selects its module; automatic synchronisation locks the selector,
+        // and config-sys.lua names the module for the framework.
+        ModuleBar* bar = main->moduleBar();
+        QVERIFY(
+            standin
+                .control({"load-aircraft", "SimObjects/Airplanes/Airbus A320neo Demo/a320neo.air"})
+                .code == 0);
+        main->mainTick();
+        QCOMPARE(bar->selector()->currentText(), QString("  Airbus A320neo"));
+        QVERIFY(!bar->selector()->isEnabled());
+        const fs::path sys = folder / "mervo-cfg" / "system" / "config-sys.lua";
+        auto sysLines = text::readTextLines(sys).value();
+        QCOMPARE(QString::fromStdString(sysLines[0]),
+                 QString("CFG[\"DEFACFT\"]=\"Airbus A320neo\""));
+        QCOMPARE(QString::fromStdString(sysLines[2]), QString("CFG[\"FSXSYNC\"]=1"));
+
+        // FSUIPC gone: the selector is free and back at its first entry, the buttons off.
+        standin.stop();
+        main->mainTick();
+        QVERIFY(!linkState().connected);
+        QCOMPARE(bar->selector()->currentIndex(), 0);
+        QVERIFY(bar->selector()->isEnabled());
+        QVERIFY(!main->pageButton("btn_fsx_sync")->isButtonEnabled());
+        QVERIFY(!main->pageButton("btn_joysticks")->isButtonEnabled());
+        // FSUIPC back: the aircraft is followed and the selector locked again.
+        QVERIFY(standin.start());
+        QVERIFY(
+            standin
+                .control({"load-aircraft", "SimObjects/Airplanes/Airbus A320neo Demo/a320neo.air"})
+                .code == 0);
+        main->mainTick();
+        QVERIFY(linkState().connected);
+        QCOMPARE(bar->selector()->currentText(), QString("  Airbus A320neo"));
+        QVERIFY(!bar->selector()->isEnabled());
+        QVERIFY(main->pageButton("btn_joysticks")->isButtonEnabled());
 
         // Shutdown: the four closing commands reach the framework in order.
         main->aShutdownActions();

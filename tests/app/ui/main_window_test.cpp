@@ -1,7 +1,9 @@
 #include "app/program_state.h"
 #include "app/ui/main_window.h"
 #include "app/ui/picture_button.h"
+#include "console/ui/console_window.h"
 #include "settings/settings_stores.h"
+#include "state/ui/app_windows.h"
 #include "util/atomic_file.h"
 #include "util/text.h"
 
@@ -11,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -244,6 +248,101 @@ private slots:
         QVERIFY(w->timerMain()->isActive());
         w->mainTick();
         QVERIFY(w->timerMain()->isActive());
+    }
+
+    void withoutFsuipcSettingsNothingIsSavedOverTheUsersFiles() {
+        copyDemoInstallation();
+        const auto sys = path("mervo-cfg/system/config-sys.lua");
+        const auto ini = path("mervo-cfg/system/mervo-gui.ini");
+        writeFileAtomic(sys, "CFG[\"DEFACFT\"]=\"Airbus A320neo\"\r\nCFG[\"FSXSYNC\"]=1\r\n"
+                             "CFG[\"SAITEK\"]=1\r\n");
+        writeFileAtomic(ini, "[General]\r\nDisplaySplash=0\r\nDynamicHID=0\r\n[Logging]\r\n"
+                             "MervoLogLevel=3\r\nLUA=1\r\n");
+        const auto sysBefore = text::readFileBytes(sys), iniBefore = text::readFileBytes(ini);
+        auto w = makeWindow("");
+        QCOMPARE(dialogs_->asked.size(), size_t(1)); // "No FSUIPCX.ini found"
+        w->close();
+        QVERIFY(w->shutdownDone());
+        QCOMPARE(text::readFileBytes(sys), sysBefore);
+        QCOMPARE(text::readFileBytes(ini), iniBefore);
+    }
+
+    void developerModeOffKeepsTheLoggingLevel() {
+        auto w = makeWindow();
+        w->firstActivation();
+        w->checkBox("cbDeveloper")->setChecked(true);
+        w->findChild<QCheckBox*>("cbLogLua")->setChecked(true);
+        w->levelList()->setCurrentIndex(3);
+        w->checkBox("cbDeveloper")->setChecked(false);
+        QCOMPARE(w->levelList()->currentIndex(), -1); // the list shows no level
+        QVERIFY(!w->sentCommands().contains("DD:255"));
+        QCOMPARE(w->sentCommands().last(), QString("DD:3"));
+        w->aShutdownActions();
+        QCOMPARE(gui().readInt("Logging", "MervoLogLevel", -1), 3L);
+        QCOMPARE(QString::fromStdString(
+                     text::readTextLines(path("mervo-cfg/system/config-sys.lua")).value()[4]),
+                 QString("CFG[\"DEBUG\"]=3"));
+        // The next start reads the level back, and sends it again.
+        initialiseProgramState(dir_->path().toStdString());
+        auto again = std::make_unique<MainWindow>();
+        again->firstActivation();
+        QVERIFY(!again->sentCommands().contains("DD:255"));
+        QCOMPARE(gui().readInt("Logging", "MervoLogLevel", -1), 3L);
+    }
+
+    void noHotKeyIsStoredAsNoKey() {
+        auto w = makeWindow();
+        QVERIFY(gui().read("General", "HotKey") == std::nullopt);
+        w->firstActivation();
+        QVERIFY(w->hotKeyEdit()->keySequence().isEmpty());
+        w->aShutdownActions();
+        QVERIFY(gui().read("General", "HotKey") == std::nullopt);
+        // An unknown key stored by an earlier version counts as none, and is dropped.
+        gui().writeInt("General", "HotKey", 33554431);
+        initialiseProgramState(dir_->path().toStdString());
+        auto again = std::make_unique<MainWindow>();
+        QVERIFY(again->hotKeyEdit()->keySequence().isEmpty());
+        again->aShutdownActions();
+        QVERIFY(gui().read("General", "HotKey") == std::nullopt);
+    }
+
+    void startUpRunsOnceWhateverTheActivations() {
+        auto w = makeWindow();
+        // Activations wait in the queue while the start-up yields to the event loop.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::postEvent(w.get(), new QEvent(QEvent::WindowActivate));
+        w->show();
+        QCoreApplication::postEvent(w.get(), new QEvent(QEvent::WindowActivate));
+        QTest::qWait(300);
+        QVERIFY(!w->firstActivationPending());
+        int starts = 0;
+        for (const auto& l : log_->file)
+            if (l.find("GUI starting...") != std::string::npos)
+                ++starts;
+        QCOMPARE(starts, 1);
+        int loads = 0;
+        for (const auto& l : log_->file)
+            if (l.find("ConfigSysLoad() completed") != std::string::npos)
+                ++loads;
+        QCOMPARE(loads, 2); // creation and start-up
+    }
+
+    void consoleLabelAndLogoOpenTheConsole() {
+        auto w = makeWindow();
+        ConsoleWindow console;
+        appWindows().console = &console;
+        auto* label = w->findChild<QLabel*>("lblConsole");
+        QVERIFY(label && label->text().contains("MERVO Console"));
+        emit label->linkActivated("c");
+        QVERIFY(console.isVisible());
+        auto* logo = w->findChild<QLabel*>("logo");
+        QVERIFY(logo);
+        w->show();
+        QTest::mouseDClick(logo, Qt::LeftButton);
+        QVERIFY(!console.isVisible());
+        QTest::mouseDClick(logo, Qt::LeftButton);
+        QVERIFY(console.isVisible());
+        appWindows().console = nullptr;
     }
 
     void copyDataWithAnotherIdIsRefused() {

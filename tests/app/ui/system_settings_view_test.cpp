@@ -51,7 +51,8 @@ private slots:
             vas->setChecked(true);
             auto lines = *text::readTextLines(cfg);
             QCOMPARE(lines.size(), size_t(11));
-            QCOMPARE(QString::fromStdString(lines[0]), QString("CFG[\"DEFACFT\"]=\"B737\""));
+            // DEFACFT names what the selector shows: nothing is selected yet.
+            QCOMPARE(QString::fromStdString(lines[0]), QString("CFG[\"DEFACFT\"]=\"notset\""));
             QCOMPARE(QString::fromStdString(lines[5]), QString("CFG[\"SAITEK\"]=1"));
             QCOMPARE(QString::fromStdString(lines[7]), QString("CFG[\"VAS\"]=1"));
         }
