@@ -352,6 +352,8 @@ TEST(HidFiles, HostileTextsLoadInLuaAsWrittenAndReadBackTheSame) {
     ASSERT_TRUE(f.config.hidConfigSave(false));
 
     test::RealLua lua;
+    for (auto t : kJoystickTables) // the framework makes the nine tables first
+        ASSERT_EQ(lua.run(std::string(t) + " = {}"), "");
     ASSERT_EQ(lua.runFile(f.config.paths.registryFile), "");
     EXPECT_EQ(lua.integer({"J", 0}), 2);
     EXPECT_EQ(lua.string({"J", 1, 2}), "Pad \"1\"\r\nos.exit(1) #{} ]]");
