@@ -391,10 +391,10 @@ void HidConfig::hidSysConfigLoad() {
         if (auto a = lua::parseAssignment(line)) {
             // An assignment, whatever its value holds ("#" or "{}" in a serial included); only
             // the empty tables are not entries.
-            if (a->keys.empty() || a->rhs.starts_with('{'))
+            if (a->keyCount == 0 || a->rhs.starts_with('{'))
                 continue;
             i = toInt(a->keys[0]);
-            if (a->keys.size() > 1)
+            if (a->keyCount > 1)
                 k = toInt(a->keys[1]);
             value = lua::valueText(a->rhs);
             assigns = true;
@@ -733,7 +733,7 @@ void HidConfig::readAssignments(std::string_view content, AssignmentSet& set, bo
         const auto shaped = lua::parseAssignment(line);
         AssignmentLine a;
         if (shaped) {
-            if (shaped->keys.size() != 2 || shaped->rhs.starts_with('{'))
+            if (shaped->keyCount != 2 || shaped->rhs.starts_with('{'))
                 continue;
             a = fromShape(*shaped);
         } else {

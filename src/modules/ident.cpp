@@ -11,7 +11,7 @@ namespace {
 // tolerant rules read.
 std::optional<std::string> assignedString(std::string_view line) {
     auto a = lua::parseAssignment(line);
-    if (!a || !a->keys.empty())
+    if (!a || a->keyCount != 0)
         return std::nullopt;
     size_t end = 0;
     auto s = lua::readString(a->rhs, 0, &end);

@@ -244,7 +244,7 @@ std::optional<Assignment> parseAssignment(std::string_view line) {
             a.rhs = text::trimView(line.substr(i + 1));
             return a;
         }
-        if (line[i] != '[')
+        if (line[i] != '[' || a.keyCount == Assignment::kMaxKeys)
             return std::nullopt;
         i = skipBlanks(line, i + 1);
         if (i >= line.size())
@@ -254,8 +254,8 @@ std::optional<Assignment> parseAssignment(std::string_view line) {
             auto key = readString(line, i, &end);
             if (!key)
                 return std::nullopt;
-            a.keys.push_back(std::move(*key));
-            a.keyQuoted.push_back(true);
+            a.keys[a.keyCount] = std::move(*key);
+            a.keyQuoted[a.keyCount++] = true;
             i = end;
         } else {
             const size_t start = i;
@@ -265,8 +265,8 @@ std::optional<Assignment> parseAssignment(std::string_view line) {
                 ++i;
             if (i == start)
                 return std::nullopt;
-            a.keys.emplace_back(line.substr(start, i - start));
-            a.keyQuoted.push_back(false);
+            a.keys[a.keyCount] = line.substr(start, i - start);
+            a.keyQuoted[a.keyCount++] = false;
         }
         i = skipBlanks(line, i);
         if (i >= line.size() || line[i] != ']')

@@ -3,10 +3,10 @@
 // every comment, so no name, serial or action can end a string or a comment early.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace mervo::lua {
 
@@ -28,13 +28,15 @@ std::optional<std::string> readString(std::string_view s, size_t pos = 0, size_t
 // number, nil, a damaged literal of an older file - the text with every double quote removed.
 std::string valueText(std::string_view rhs);
 
-// A line of the shape  Name[key][key]... = value : a name, keys that are numbers or string
-// literals (blanks allowed between the parts), then "=". The value is kept raw.
+// A line of the shape  Name[key][key] = value : a name, up to three keys that are numbers or
+// string literals (blanks allowed between the parts), then "=". The value is kept raw.
 struct Assignment {
+    static constexpr size_t kMaxKeys = 3;
     std::string name;
-    std::vector<std::string> keys; // literals read, numbers as written
-    std::vector<bool> keyQuoted;   // whether each key was a string literal
-    std::string_view rhs;          // trimmed, a view into the line
+    std::array<std::string, kMaxKeys> keys; // literals read, numbers as written
+    std::array<bool, kMaxKeys> keyQuoted{}; // whether each key was a string literal
+    size_t keyCount = 0;
+    std::string_view rhs; // trimmed, a view into the line
 };
 std::optional<Assignment> parseAssignment(std::string_view line);
 

@@ -105,21 +105,26 @@ TEST(LuaString, AssignmentShape) {
     auto a = lua::parseAssignment(R"(JSTK2rl["06A307620"][5]="Keys:_Shift+#")");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->name, "JSTK2rl");
-    EXPECT_EQ(a->keys, (std::vector<std::string>{"06A307620", "5"}));
-    EXPECT_EQ(a->keyQuoted, (std::vector<bool>{true, false}));
+    ASSERT_EQ(a->keyCount, 2u);
+    EXPECT_EQ(a->keys[0], "06A307620");
+    EXPECT_EQ(a->keys[1], "5");
+    EXPECT_TRUE(a->keyQuoted[0]);
+    EXPECT_FALSE(a->keyQuoted[1]);
     EXPECT_EQ(a->rhs, "\"Keys:_Shift+#\"");
 
     a = lua::parseAssignment(" JSTK [ \"A\\\"]\" ] [ 3 ] = nil ");
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->keys, (std::vector<std::string>{"A\"]", "3"}));
+    ASSERT_EQ(a->keyCount, 2u);
+    EXPECT_EQ(a->keys[0], "A\"]");
+    EXPECT_EQ(a->keys[1], "3");
     EXPECT_EQ(a->rhs, "nil");
 
     a = lua::parseAssignment("simfolder=\"x\"");
     ASSERT_TRUE(a);
-    EXPECT_TRUE(a->keys.empty());
+    EXPECT_EQ(a->keyCount, 0u);
 
     for (const char* notOne :
          {"-- ## X52 ## (06A307620) ## {SN#1} ############", "", "garbage without equals",
-          "J[1]==2", "1x=2", "JSTK[x]=1", "JSTK[\"open=1", "x.y=1"})
+          "J[1]==2", "1x=2", "JSTK[x]=1", "JSTK[\"open=1", "x.y=1", "J[1][2][3][4]=1"})
         EXPECT_FALSE(lua::parseAssignment(notOne)) << notOne;
 }
