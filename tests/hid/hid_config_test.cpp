@@ -408,10 +408,14 @@ TEST(HidFiles, OlderFilesWithHashesBracesAndBackslashesInValuesStillLoad) {
             "JSTK[\"06A307620\"][3]=\"Keys:_\\\"\r\n"
             "JSTK2[\"06A307620\"][4]=\"Lights_{}\"\r\n");
     ASSERT_TRUE(f.config.hidConfigLoad());
-    EXPECT_EQ(*f.config.current.find(0, 1, 1), "Keys: Shift+#");
-    EXPECT_EQ(*f.config.current.find(0, 1, 2), "M: A320: Light #1");
-    EXPECT_EQ(*f.config.current.find(0, 1, 3), "Keys: \\");
-    EXPECT_EQ(*f.config.current.find(3, 1, 4), "Lights {}");
+    auto at = [&](int table, int number) {
+        const std::string* v = f.config.current.find(table, 1, number);
+        return v ? *v : std::string("<none>");
+    };
+    EXPECT_EQ(at(0, 1), "Keys: Shift+#");
+    EXPECT_EQ(at(0, 2), "M: A320: Light #1");
+    EXPECT_EQ(at(0, 3), "Keys: \\");
+    EXPECT_EQ(at(3, 4), "Lights {}");
     EXPECT_TRUE(dlg.asked.empty()) << (dlg.asked.empty() ? "" : dlg.asked[0].text);
     EXPECT_FALSE(log.fileHas("Unknown"));
     EXPECT_FALSE(log.fileHas("Device Not Found"));
