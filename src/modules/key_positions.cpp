@@ -45,4 +45,20 @@ std::string_view virtualKeyName(uint32_t vk) {
     return {};
 }
 
+std::string_view recordedKeyName(ScanCodeSet set, uint32_t scanCode, uint32_t virtualKey,
+                                 char layoutLetter) {
+    const MainKey at = mainKeyAt(set, scanCode);
+    if (at.kind == MainKeyKind::Digit)
+        return at.name;
+    if (layoutLetter >= 'A' && layoutLetter <= 'Z')
+        return kLetters.substr(size_t(layoutLetter - 'A'), 1);
+    if (set == ScanCodeSet::Windows) {
+        // Windows gives letter keys their letter under every layout, Cyrillic and Greek too.
+        const std::string_view vk = virtualKeyName(virtualKey);
+        if (!vk.empty() && vk[0] >= 'A')
+            return vk;
+    }
+    return at.name; // a non-Latin letter or a symbol key: its position
+}
+
 } // namespace mervo

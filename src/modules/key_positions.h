@@ -23,4 +23,12 @@ MainKey mainKeyAt(ScanCodeSet set, uint32_t scanCode);
 // The key of a Windows virtual-key code when it is a letter or a digit-row key ("A", "7").
 std::string_view virtualKeyName(uint32_t virtualKey);
 
+// The name a recorded key press gets, for a key off the numeric keypad: a digit-row key by its
+// position, a letter as the layout labels it (`layoutLetter` 'A'..'Z', 0 when the layout's key
+// is no Latin letter; on Windows also the letter of the virtual key), any other main-keyboard
+// key by its position. Empty for keys outside the main block (F-keys, arrows...), which keep
+// their own names. The virtual key is read only for the Windows set.
+std::string_view recordedKeyName(ScanCodeSet set, uint32_t scanCode, uint32_t virtualKey,
+                                 char layoutLetter);
+
 } // namespace mervo

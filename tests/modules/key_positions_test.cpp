@@ -32,3 +32,30 @@ TEST(KeyPositions, MainBlockFromEitherSystemsScanCodes) {
     EXPECT_EQ(virtualKeyName('F'), "F");
     EXPECT_EQ(virtualKeyName(0xBF), ""); // VK_OEM_2
 }
+
+TEST(KeyPositions, RecordedNameIsTheKeyNotTheShiftedSymbol) {
+    const auto X = ScanCodeSet::Xkb;
+    const auto W = ScanCodeSet::Windows;
+    struct Case {
+        const char* what;
+        ScanCodeSet set;
+        uint32_t scan, vk;
+        char layoutLetter;
+        std::string_view name;
+    } cases[] = {
+        {"US 1 with Shift (!)", X, 10, 0x21, 0, "1"},
+        {"AZERTY 1 (&)", X, 10, 0x26, 0, "1"},
+        {"AZERTY A key", X, 24, 0x61, 'A', "A"},
+        {"German Z key at the US Y", X, 29, 0x7a, 'Z', "Z"},
+        {"Russian key at the US A", X, 38, 0x6c6, 0, "A"},
+        {"US = with Shift (+)", X, 21, 0x2b, 0, "="},
+        {"F10", X, 76, 0xffc7, 0, ""},
+        {"Windows UK 3 with Shift (pound)", W, 0x04, 0x33, 0, "3"},
+        {"Windows Russian key at the US F", W, 0x21, 0x46, 0, "F"},
+        {"Windows / with Shift (?)", W, 0x35, 0xBF, 0, "/"},
+        {"Windows Page Down", W, 0xE051, 0x22, 0, ""},
+        {"no native codes", X, 0, 0, 'Q', "Q"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(recordedKeyName(c.set, c.scan, c.vk, c.layoutLetter), c.name) << c.what;
+}

@@ -88,19 +88,9 @@ std::string keyTextOf(const QKeyEvent& e, ScanCodeSet set) {
         return {};
     const bool keypad = mods.testFlag(Qt::KeypadModifier);
     std::string name;
-    if (!keypad) {
-        const MainKey at = mainKeyAt(set, e.nativeScanCode());
-        const std::string_view vk =
-            set == ScanCodeSet::Windows ? virtualKeyName(e.nativeVirtualKey()) : std::string_view();
-        if (at.kind == MainKeyKind::Digit)
-            name = at.name;
-        else if (isLetterKey(k))
-            name = std::string(1, char('A' + (k - Qt::Key_A))); // the layout's letter
-        else if (!vk.empty() && vk[0] >= 'A')
-            name = vk; // Windows: the layout's letter, also under a non-Latin layout
-        else if (at.kind != MainKeyKind::None)
-            name = at.name; // a non-Latin letter or a symbol key: its position
-    }
+    if (!keypad)
+        name = recordedKeyName(set, e.nativeScanCode(), e.nativeVirtualKey(),
+                               isLetterKey(k) ? char('A' + (k - Qt::Key_A)) : 0);
     if (name.empty())
         name = keyName(static_cast<Qt::Key>(k), keypad);
     return keyText(mods.testFlag(Qt::ShiftModifier), mods.testFlag(Qt::ControlModifier),

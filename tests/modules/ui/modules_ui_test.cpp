@@ -151,7 +151,7 @@ private slots:
             {"Win UK Shift+3", ScanCodeSet::Windows, Qt::Key_sterling, S, 0x04, 0x33, "\u00a3",
              "Shift+3"},
             {"Win AZERTY A", ScanCodeSet::Windows, Qt::Key_A, none, 0x10, 0x41, "a", "A"},
-            {"Win Russian", ScanCodeSet::Windows, 0x424, S, 0x21, 0x41, "\u0424", "Shift+A"},
+            {"Win Russian", ScanCodeSet::Windows, 0x410, S, 0x21, 0x46, "\u0410", "Shift+F"},
             {"Win Shift+/", ScanCodeSet::Windows, Qt::Key_Question, S, 0x35, 0xBF, "?", "Shift+/"},
             {"Win keypad 5", ScanCodeSet::Windows, Qt::Key_5, Qt::KeypadModifier, 0x4C, 0x65, "5",
              "Num5"},
