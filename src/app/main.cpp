@@ -23,6 +23,7 @@
 #include "state/ui/app_windows.h"
 #include "state/version.h"
 #include "util/dialogs.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include <QApplication>
@@ -73,7 +74,7 @@ QStringList resolvedParameters(const QStringList& params) {
 
 // The one line a handed-over copy leaves in the running copy's log.
 void appendToLog(const std::filesystem::path& file, const std::string& line) {
-    if (std::FILE* f = std::fopen(file.string().c_str(), "ab")) {
+    if (std::FILE* f = openFile(file, "ab")) {
         std::string l = line + "\r\n";
         std::fwrite(l.data(), 1, l.size(), f);
         std::fclose(f);

@@ -7,6 +7,8 @@
 #include "state/version.h"
 #include "util/atomic_file.h"
 #include "util/dialogs.h"
+#include "util/files.h"
+#include "util/lua_string.h"
 #include "util/text.h"
 
 #include <algorithm>
@@ -82,7 +84,7 @@ size_t lineEnd(std::string_view s, size_t pos) {
 
 // The whole file in one read.
 std::optional<std::string> readWhole(const fs::path& p) {
-    std::FILE* f = std::fopen(p.string().c_str(), "rb");
+    std::FILE* f = openFile(p, "rb");
     if (!f)
         return std::nullopt;
     std::string out;
@@ -149,6 +151,18 @@ AssignmentLine parseAssignmentLine(std::string_view line, std::string& scratch) 
     }
     if (a.value.empty() || a.value == "nil")
         a.value = "empty";
+    return a;
+}
+
+// An assignment line read by the Lua rules: the value exactly as Lua sees it, in its shown form.
+// The views point into `s`.
+AssignmentLine fromShape(const lua::Assignment& s) {
+    AssignmentLine a;
+    a.table = s.name;
+    a.id = s.keys[0];
+    a.number = s.keys[1];
+    const std::string value = lua::valueText(s.rhs);
+    a.value = value.empty() || value == "nil" ? std::string("empty") : actionFromStorage(value);
     return a;
 }
 
@@ -371,14 +385,33 @@ void HidConfig::hidSysConfigLoad() {
     std::string keyId;
     for (const auto& raw : *lines) {
         const std::string line = text::trim(raw);
-        if (line.empty() || contains(line, "#") || contains(line, "{}"))
-            continue;
-        auto i = toInt(between(line, "[", "]"));
+        std::optional<int> i, k;
+        std::string value;
+        bool assigns = false;
+        if (auto a = lua::parseAssignment(line)) {
+            // An assignment, whatever its value holds ("#" or "{}" in a serial included); only
+            // the empty tables are not entries.
+            if (a->keyCount == 0 || a->rhs.starts_with('{'))
+                continue;
+            i = toInt(a->keys[0]);
+            if (a->keyCount > 1)
+                k = toInt(a->keys[1]);
+            value = lua::valueText(a->rhs);
+            assigns = true;
+        } else {
+            if (line.empty() || contains(line, "#") || contains(line, "{}"))
+                continue;
+            i = toInt(between(line, "[", "]"));
+            k = toInt(between(line, "][", "]="));
+            const size_t eq = line.find('=');
+            assigns = eq != std::string::npos;
+            if (assigns)
+                value = removeChar(line.substr(eq + 1), '"');
+        }
         if (!i)
             continue;
-        size_t eq = line.find('=');
         if (*i == 0) {
-            int n = eq == std::string::npos ? 0 : toInt(line.substr(eq + 1)).value_or(0);
+            int n = assigns ? toInt(value).value_or(0) : 0;
             if (n > kMaxRegistryDevices) {
                 _log("hidSysConfigLoad - " + std::to_string(n) +
                          " devices registered, only the first " +
@@ -392,10 +425,8 @@ void HidConfig::hidSysConfigLoad() {
         }
         if (*i == skippedEntry)
             continue;
-        auto k = toInt(between(line, "][", "]="));
-        if (!k || eq == std::string::npos)
+        if (!k || !assigns)
             continue;
-        const std::string value = removeChar(line.substr(eq + 1), '"');
         const int index = *i - shift;
         if (*k == 1 || *i != fileIndexOfKey) {
             // A new entry begins.
@@ -544,7 +575,6 @@ void HidConfig::hidDevConfigGet() {
 
 std::string HidConfig::registryText() const {
     std::vector<std::string> out;
-    char buf[512];
     out.push_back("J={}");
     out.push_back("J[0]=" + std::to_string(registry.count));
     for (int i = 1; i <= registry.count; ++i) {
@@ -554,24 +584,22 @@ std::string HidConfig::registryText() const {
             e = &kEmpty;
         out.emplace_back();
         out.push_back("J[" + std::to_string(i) + "]={}");
-        for (int k = 1; k <= 8; ++k) {
-            std::snprintf(buf, sizeof buf, "J[%d][%d]=\"%s\"", i, k,
-                          text::toAscii((*e)[size_t(k - 1)]).c_str());
-            out.push_back(buf);
-        }
-        const std::string id = text::toAscii((*e)[0]);
+        const std::string prefix = "J[" + std::to_string(i) + "][";
+        for (int k = 1; k <= 8; ++k)
+            out.push_back(prefix + std::to_string(k) + "]=" + lua::quote((*e)[size_t(k - 1)]));
+        const std::string id = "[" + lua::quote((*e)[0]) + "]={}";
         out.emplace_back();
-        out.push_back("    JSTK[\"" + id + "\"]={}");
-        out.push_back("  JSTKrp[\"" + id + "\"]={}");
-        out.push_back("  JSTKrl[\"" + id + "\"]={}");
+        out.push_back("    JSTK" + id);
+        out.push_back("  JSTKrp" + id);
+        out.push_back("  JSTKrl" + id);
         out.emplace_back();
-        out.push_back("   JSTK2[\"" + id + "\"]={}");
-        out.push_back(" JSTK2rp[\"" + id + "\"]={}");
-        out.push_back(" JSTK2rl[\"" + id + "\"]={}");
+        out.push_back("   JSTK2" + id);
+        out.push_back(" JSTK2rp" + id);
+        out.push_back(" JSTK2rl" + id);
         out.emplace_back();
-        out.push_back("   JSTK3[\"" + id + "\"]={}");
-        out.push_back(" JSTK3rp[\"" + id + "\"]={}");
-        out.push_back(" JSTK3rl[\"" + id + "\"]={}");
+        out.push_back("   JSTK3" + id);
+        out.push_back(" JSTK3rp" + id);
+        out.push_back(" JSTK3rl" + id);
         out.emplace_back();
     }
     return text::joinCrLf(out);
@@ -610,11 +638,10 @@ std::string HidConfig::assignmentText() const {
     };
     int n = registry.count;
     if (n > 0) {
-        line("-- " + moduleName + " config-hid.lua @ " + timeStampText() + " (MERVO " +
-             programVersion().longText() + ") --");
+        line("-- " + lua::commentText(moduleName) + " config-hid.lua @ " + timeStampText() +
+             " (MERVO " + programVersion().longText() + ") --");
         line("");
     }
-    char buf[1024];
     for (int i = 1; i <= registry.count; ++i) {
         const std::string id = idOf(i);
         if (id.empty()) {
@@ -625,10 +652,10 @@ std::string HidConfig::assignmentText() const {
         std::string serial = serialOf(id);
         if (serial.empty())
             serial = "NoSerNum";
-        std::snprintf(buf, sizeof buf, "-- ## %s ## (%s) ## {%s} ############",
-                      shortNameOf(id).c_str(), id.c_str(), serial.c_str());
-        line(buf);
+        line("-- ## " + lua::commentText(shortNameOf(id)) + " ## (" + lua::commentText(id) +
+             ") ## {" + lua::commentText(serial) + "} ############");
         line("");
+        const std::string idKey = "[" + lua::quote(id) + "][";
         // Walk the nine tables together in number order.
         std::array<std::vector<AssignmentSet::Entry>::const_iterator, 9> it, end;
         for (size_t t = 0; t < 9; ++t) {
@@ -650,8 +677,7 @@ std::string HidConfig::assignmentText() const {
                 const std::string& v = current.text(*it[t]);
                 if (isAssignmentNumber(number) && !v.empty() && v != "empty") {
                     std::string l(kJoystickTables[t]);
-                    l += "[\"" + id + "\"][" + std::to_string(number) + "]=\"" +
-                         actionToStorage(v) + "\"";
+                    l += idKey + std::to_string(number) + "]=" + lua::quote(actionToStorage(v));
                     line(l);
                 }
                 ++it[t];
@@ -700,13 +726,25 @@ void HidConfig::readAssignments(std::string_view content, AssignmentSet& set, bo
         const size_t nl = lineEnd(content, pos);
         const std::string_view line = trimView(content.substr(pos, nl - pos));
         pos = nl + 1;
-        if (line.empty() || line.find('#') != std::string_view::npos ||
-            line.find("{}") != std::string_view::npos)
+        if (line.empty())
             continue;
-        if (defaultSet ? line.find("==") != std::string_view::npos
-                       : line.find("(MERVO ") != std::string_view::npos)
-            continue;
-        AssignmentLine a = parseAssignmentLine(line, scratch);
+        // A line of the assignment shape is an assignment, whatever its value holds ("#" and
+        // "{}" in a key text or a macro name); only other lines are headers and comments.
+        const auto shaped = lua::parseAssignment(line);
+        AssignmentLine a;
+        if (shaped) {
+            if (shaped->keyCount != 2 || shaped->rhs.starts_with('{'))
+                continue;
+            a = fromShape(*shaped);
+        } else {
+            if (line.find('#') != std::string_view::npos ||
+                line.find("{}") != std::string_view::npos)
+                continue;
+            if (defaultSet ? line.find("==") != std::string_view::npos
+                           : line.find("(MERVO ") != std::string_view::npos)
+                continue;
+            a = parseAssignmentLine(line, scratch);
+        }
         if (!defaultSet) {
             logLine.assign("hidConfigLoad DevID=").append(a.id);
             _log(logLine, 4);
@@ -838,8 +876,17 @@ bool HidConfig::checkDeviceBlocks(std::string_view content, bool ask) {
         pos = nl + 1;
         if (line.find('#') == std::string_view::npos && line.find("{}") == std::string_view::npos)
             continue;
-        const std::string_view serial = betweenView(line, "{", "}");
-        const std::string id(betweenView(line, "(", ")"));
+        // Assignments and the file's own first line are no device headers, whatever they hold.
+        if (lua::parseAssignment(line) || line.find("(MERVO ") != std::string_view::npos)
+            continue;
+        // The parts as the header is written, so that brackets in a short name do not move
+        // the ID; other lines by their first brackets.
+        std::string_view serial = betweenView(line, ") ## {", "} #");
+        std::string id(betweenView(line, " ## (", ") ## {"));
+        if (id.empty()) {
+            serial = betweenView(line, "{", "}");
+            id = betweenView(line, "(", ")");
+        }
         const std::string_view name = betweenView(line, "-- ## ", " ## (");
         if (registryIndex(id) == 0)
             unknown.push_back(std::string(name) + " ID=" + id + ", SerNo=\"" + std::string(serial) +

@@ -1,5 +1,7 @@
 #include "log/log_writer.h"
 
+#include "util/files.h"
+
 namespace mervo {
 
 namespace {
@@ -22,10 +24,10 @@ void LogWriter::start() {
         return;
     started_ = true;
     // Re-created empty, then appended to: a second copy that hands over may add its line too.
-    out_ = std::fopen(file_.string().c_str(), "wb");
+    out_ = openFile(file_, "wb");
     if (out_) {
         std::fclose(out_);
-        out_ = std::fopen(file_.string().c_str(), "ab");
+        out_ = openFile(file_, "ab");
     }
     if (!out_) {
         failed_ = true;

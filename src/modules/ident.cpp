@@ -1,9 +1,26 @@
 #include "modules/ident.h"
 
 #include "modules/catalogue.h"
+#include "util/lua_string.h"
 #include "util/text.h"
 
 namespace mervo {
+namespace {
+
+// The text of a line `name = "literal"` as Lua reads it; nothing for any other line, which the
+// tolerant rules read.
+std::optional<std::string> assignedString(std::string_view line) {
+    auto a = lua::parseAssignment(line);
+    if (!a || a->keyCount != 0)
+        return std::nullopt;
+    size_t end = 0;
+    auto s = lua::readString(a->rhs, 0, &end);
+    if (!s || end != a->rhs.size())
+        return std::nullopt;
+    return s;
+}
+
+} // namespace
 
 bool MatchIdent(std::string_view pattern, std::string_view text) {
     if (pattern.empty())
@@ -52,6 +69,8 @@ std::string readIdentPattern(const std::filesystem::path& identFile, bool* exist
     // Only the last line counts (a final line break ends it, it adds no empty line).
     const auto lines = text::splitLines(text::decode8bit(*bytes));
     const std::string last = lines.empty() ? std::string() : lines.back();
+    if (auto literal = assignedString(last))
+        return *literal;
     const auto q = last.find('"');
     if (q == std::string::npos)
         return {};
@@ -66,6 +85,8 @@ std::string readIdentEditPattern(const std::filesystem::path& identFile) {
     if (!lines || lines->empty())
         return {};
     const std::string& first = lines->front();
+    if (auto literal = assignedString(first))
+        return *literal;
     const auto q1 = first.find('"');
     if (q1 == std::string::npos)
         return {};
@@ -74,7 +95,7 @@ std::string readIdentEditPattern(const std::filesystem::path& identFile) {
 }
 
 std::string identFileText(std::string_view pattern) {
-    return "simfolder=\"" + text::toAscii(pattern) + "\"";
+    return "simfolder=" + lua::quote(pattern);
 }
 
 } // namespace mervo

@@ -137,7 +137,8 @@ std::string buildFunctionsList(const std::string& module, std::string_view actio
         std::string_view t;
         switch (scanner.next(line, &t)) {
         case CatalogueLineScanner::LineKind::Section: {
-            std::string title = text::toUpper(sectionTitle(t));
+            // Measured in the written (7-bit) form, so the underline fits a non-ASCII title.
+            std::string title = text::toAscii(text::toUpper(sectionTitle(t)));
             out += "\r\n" + title + "\r\n" + std::string(title.size(), '=') + "\r\n\r\n";
             break;
         }
@@ -145,7 +146,8 @@ std::string buildFunctionsList(const std::string& module, std::string_view actio
             out += "\r\n" + text::toUpper(stripChars(t, "-#$")) + "\r\n\r\n";
             break;
         case CatalogueLineScanner::LineKind::Function:
-            pendingCaption = functionCaption(line);
+            // In its written form: the description column is counted in characters.
+            pendingCaption = text::toAscii(functionCaption(line));
             wantDescription = true;
             break;
         default:

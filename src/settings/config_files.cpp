@@ -3,6 +3,7 @@
 #include "log/event_log.h"
 #include "state/folders.h"
 #include "util/dialogs.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include <iostream>
@@ -193,7 +194,8 @@ ModuleConfigPaths moduleConfigPaths(std::string_view module, int mcpType) {
         p.mcpDefault = p.folder / (stem + ".default");
         p.mcpBackup = p.backupFolder / (stem + ".lua");
     }
-    p.cduFile = p.folder / "config-cdu2.lua";
+    // An older installation may spell it "config-CDU2.lua"; Windows finds either.
+    p.cduFile = fileIgnoringCase(p.folder, "config-cdu2.lua");
     p.cduDefault = p.folder / "config-cdu2.default";
     p.cduBackup = p.backupFolder / "config-cdu.lua";
     return p;

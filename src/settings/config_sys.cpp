@@ -5,6 +5,7 @@
 #include "settings/settings_stores.h"
 #include "state/current_module.h"
 #include "state/folders.h"
+#include "util/lua_string.h"
 #include "util/text.h"
 
 #include <charconv>
@@ -45,16 +46,6 @@ int toInt(const std::string& value) {
     if (v.empty() || ec != std::errc() || p != v.data() + v.size())
         throw ConfigSysError("'" + value + "' is not a valid integer value");
     return out;
-}
-
-// A quoted Lua value: besides non-ASCII, the characters that would end or escape the string
-// become "?", so no name can change what the file does.
-std::string luaQuoted(std::string_view utf8) {
-    std::string s = text::toAscii(utf8);
-    for (char& c : s)
-        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return "\"" + s + "\"";
 }
 
 std::string line(std::string_view key, std::string_view value) {
@@ -104,8 +95,10 @@ bool ConfigSysLoad() {
         eraseFirst(l, "\"]");
         size_t eq = l.find('=');
         std::string key = l.substr(0, eq);
-        std::string value = eq == std::string::npos ? std::string() : l.substr(eq + 1);
-        eraseAll(value, '"');
+        // A string literal is read with its escapes; anything else loses its double quotes.
+        const std::string value = eq == std::string::npos
+                                      ? std::string()
+                                      : lua::valueText(std::string_view(l).substr(eq + 1));
         const bool on = value == "1";
 
         try {
@@ -165,7 +158,7 @@ std::vector<std::string> configSysLines(const SystemSettings& s, const std::stri
         if (c == '\\')
             c = '/';
     return {
-        line("DEFACFT", luaQuoted(module.empty() ? kNoModuleText : module)),
+        line("DEFACFT", lua::quote(module.empty() ? kNoModuleText : module)),
         line("DEFDEV", std::to_string(s.startPage)),
         line("FSXSYNC", flag(sync)),
         line("GLOBAL", flag(s.global)),
@@ -175,7 +168,7 @@ std::vector<std::string> configSysLines(const SystemSettings& s, const std::stri
         line("VAS", flag(s.vas)),
         line("RUNAWAY", flag(s.runaway)),
         line("FAULT", flag(s.fault)),
-        line("PATH_USER", luaQuoted(pathUser)),
+        line("PATH_USER", lua::quote(pathUser)),
     };
 }
 

@@ -1,5 +1,8 @@
 #include "util/atomic_file.h"
 
+#include "util/files.h"
+#include "util/text.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -24,9 +27,9 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view data,
     };
     fs::path tmp = target;
     tmp += ".tmp" + std::to_string(counter++);
-    std::FILE* f = std::fopen(tmp.string().c_str(), "wb");
+    std::FILE* f = openFile(tmp, "wb");
     if (!f)
-        return fail("Cannot create " + tmp.string() + ": " + std::strerror(errno));
+        return fail("Cannot create " + text::pathToUtf8(tmp) + ": " + std::strerror(errno));
     bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
     ok = std::fflush(f) == 0 && ok;
 #ifndef _WIN32
@@ -37,14 +40,14 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view data,
     if (!ok) {
         std::error_code ec;
         fs::remove(tmp, ec);
-        return fail("Cannot write " + tmp.string() + ": " + std::strerror(savedErrno));
+        return fail("Cannot write " + text::pathToUtf8(tmp) + ": " + std::strerror(savedErrno));
     }
     std::error_code ec;
     fs::rename(tmp, target, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove(tmp, ignored);
-        return fail("Cannot replace " + target.string() + ": " + ec.message());
+        return fail("Cannot replace " + text::pathToUtf8(target) + ": " + ec.message());
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #include "hid/hid_config.h"
 #include "hid/hid_hooks.h"
+#include "modules/action_storage.h"
 #include "support/log_capture.h"
+#include "support/real_lua.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "util/text.h"
@@ -323,4 +325,98 @@ TEST(HidRegistry, DeviceConfigTakesSetupRowsAndCapsTheRegistry) {
     g.config.hidDevConfigGet();
     EXPECT_EQ(g.config.registry.count, 100);
     EXPECT_TRUE(log.fileHas("hidDevConfigGet - registry full, device AAAA00640 not registered"));
+}
+
+TEST(HidFiles, HostileTextsLoadInLuaAsWrittenAndReadBackTheSame) {
+    using namespace std::string_literals;
+    test::LogCapture log;
+    test::ScriptedDialogs dlg;
+    ConfigFixture f;
+    f.config.setModule("Test #1 {}");
+    f.addDevice("06A307620", "Pad \"1\"\r\nos.exit(1) #{} ]]", 2, true, 39, 10, 3, "SN\"12\\");
+    f.addDevice("044F04090", "Caf\xc3\xa9 (left)", 4, true, 18, 10, 1, "SN#1{}");
+    ASSERT_TRUE(f.config.hidSysConfigSave(false));
+    // No "_" outside macros: the files keep spaces as "_", so a "_" reads back as a space.
+    const std::vector<std::string> actions = {"Keys: \\",
+                                              "Keys: Shift+#",
+                                              "M: A320: Light #1",
+                                              "M: A\"B.MCRO: x\\y_z",
+                                              "Gear\r\nup\tnow\x01\x7f",
+                                              "Caf\xc3\xa9 {} ]] [[",
+                                              "nul\0 9"s,
+                                              "-- not a comment"};
+    for (size_t i = 0; i < actions.size(); ++i) {
+        f.config.current.set(0, 1, int(i + 1), actions[i]);
+        f.config.current.set(8, 2, hatNumber(1, int(i % 8) + 1), actions[i]);
+    }
+    ASSERT_TRUE(f.config.hidConfigSave(false));
+
+    test::RealLua lua;
+    for (auto t : kJoystickTables) // the framework makes the nine tables first
+        ASSERT_EQ(lua.run(std::string(t) + " = {}"), "");
+    ASSERT_EQ(lua.runFile(f.config.paths.registryFile), "");
+    EXPECT_EQ(lua.integer({"J", 0}), 2);
+    EXPECT_EQ(lua.string({"J", 1, 2}), "Pad \"1\"\r\nos.exit(1) #{} ]]");
+    EXPECT_EQ(lua.string({"J", 1, 8}), "SN\"12\\");
+    EXPECT_EQ(lua.string({"J", 2, 2}), "Caf? (left)");
+    EXPECT_EQ(lua.string({"J", 2, 8}), "SN#1{}");
+    ASSERT_EQ(lua.runFile(f.config.moduleFile), "");
+    for (size_t i = 0; i < actions.size(); ++i)
+        EXPECT_EQ(lua.string({"JSTK", "06A307620", lua_Integer(i + 1)}),
+                  actionToStorage(text::toAscii(actions[i])))
+            << i;
+
+    HidConfig back;
+    back.paths = f.config.paths;
+    back.hidSysConfigLoad();
+    ASSERT_EQ(back.registry.count, 2);
+    for (int i = 1; i <= 2; ++i)
+        for (size_t k = 0; k < 8; ++k)
+            EXPECT_EQ((*back.registry.entry(i))[k],
+                      text::toAscii((*f.config.registry.entry(i))[k]));
+    EXPECT_EQ(back.serialOf("06A307620"), "SN\"12\\");
+    EXPECT_EQ(back.idOfSerial("SN#1{}"), "044F04090");
+    back.setModule("Test #1 {}");
+    ASSERT_TRUE(back.hidConfigLoad());
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const std::string* v = back.current.find(0, 1, int(i + 1));
+        ASSERT_TRUE(v) << i;
+        EXPECT_EQ(*v, text::toAscii(actions[i])) << i;
+    }
+    EXPECT_EQ(back.current.size(), 2 * actions.size());
+    EXPECT_TRUE(dlg.asked.empty()) << "every device of the file is known";
+    EXPECT_FALSE(log.fileHas("Unknown"));
+}
+
+TEST(HidFiles, OlderFilesWithHashesBracesAndBackslashesInValuesStillLoad) {
+    test::LogCapture log;
+    test::ScriptedDialogs dlg;
+    ConfigFixture f;
+    // As older versions wrote them: nothing escaped.
+    f.write(f.config.paths.registryFile, "J={}\r\nJ[0]=1\r\n\r\nJ[1]={}\r\n"
+                                         "J[1][1]=\"06A307620\"\r\nJ[1][2]=\"Pad #2\"\r\n"
+                                         "J[1][3]=\"2\"\r\nJ[1][4]=\"1\"\r\n"
+                                         "J[1][8]=\"SN\"12\\\"\r\n");
+    f.config.hidSysConfigLoad();
+    EXPECT_EQ(f.config.shortNameOf("06A307620"), "Pad #2");
+    EXPECT_EQ(f.config.serialOf("06A307620"), "SN12\\");
+    f.write(f.config.moduleFile,
+            "-- Test config-hid.lua @ 2401011200 (MERVO 2.0.0.1) --\r\n\r\n"
+            "-- ## Pad (left) ## (06A307620) ## {NoSerNum} ############\r\n\r\n"
+            "JSTK[\"06A307620\"][1]=\"Keys:_Shift+#\"\r\n"
+            "JSTK[\"06A307620\"][2]=\"M: A320: Light #1\"\r\n"
+            "JSTK[\"06A307620\"][3]=\"Keys:_\\\"\r\n"
+            "JSTK2[\"06A307620\"][4]=\"Lights_{}\"\r\n");
+    ASSERT_TRUE(f.config.hidConfigLoad());
+    auto at = [&](int table, int number) {
+        const std::string* v = f.config.current.find(table, 1, number);
+        return v ? *v : std::string("<none>");
+    };
+    EXPECT_EQ(at(0, 1), "Keys: Shift+#");
+    EXPECT_EQ(at(0, 2), "M: A320: Light #1");
+    EXPECT_EQ(at(0, 3), "Keys: \\");
+    EXPECT_EQ(at(3, 4), "Lights {}");
+    EXPECT_TRUE(dlg.asked.empty()) << (dlg.asked.empty() ? "" : dlg.asked[0].text);
+    EXPECT_FALSE(log.fileHas("Unknown"));
+    EXPECT_FALSE(log.fileHas("Device Not Found"));
 }

@@ -73,9 +73,17 @@ TEST(HidStandin, VirtualButtonRunsTheAssignedFunction) {
     EXPECT_EQ(id, "06A3075C0");
     EXPECT_EQ(config.registryIndex(id), 1) << "the device change registered the device";
 
+    // A short name and actions that once broke the files: quotes, backslashes, "#" and "{}".
+    devices.list.at(1)->ShortName = "Pad \"1\" \\ #{}";
+    ASSERT_TRUE(config.hidSysConfigSave(false));
+
     // Assign and save as the joystick page does; the framework reloads its configuration.
     config.current.set(0, 1, 3, "Autopilot Master");
     config.current.set(0, 1, hatNumber(1, 3), "Autopilot Master");
+    config.current.set(0, 1, 4, "Keys: \\");
+    config.current.set(0, 1, 5, "Keys: Shift+#");
+    config.current.set(0, 1, 6, "M: A320: Light #1");
+    config.current.set(0, 1, 7, "M: A\"B.MCRO: x\\y {}");
     ASSERT_TRUE(config.hidConfigSave(true));
     ASSERT_EQ(standin.control({"set", "0x7320", "1", "1"}).code, 0);
     ASSERT_TRUE(standin.waitForLog("[S] Configuration reloaded"));
@@ -94,6 +102,13 @@ TEST(HidStandin, VirtualButtonRunsTheAssignedFunction) {
     standin.control({"command", sent[0]});
     EXPECT_TRUE(standin.waitForLog("[L] 06A3075C0 #3 press: Autopilot_Master"));
     EXPECT_TRUE(standin.waitForLog("[L] AP master 1"));
+
+    for (const char* line : {"#4 press: Keys:_\\", "#5 press: Keys:_Shift+#",
+                             "#6 press: M: A320: Light #1", "#7 press: M: A\"B.MCRO: x\\y {}"}) {
+        standin.control({"command", "PR:06A3075C0:" + std::string(line).substr(1, 1)});
+        EXPECT_TRUE(standin.waitForLog(std::string("[L] 06A3075C0 ") + line)) << line;
+    }
+    EXPECT_EQ(standin.log().find("[e]ERROR"), std::string::npos) << standin.log();
 
     sent.clear();
     ASSERT_EQ(standin.control({"hid", "release", "0", "3"}).code, 0);

@@ -149,6 +149,15 @@ TEST_F(StandinTest, StartsTheFrameworkAndRunsTheAssignedActions) {
         "*** EVENT: Cntrl= 65580 (0x0001002c), Param= 0 (0x00000000) AP_MASTER"));
 }
 
+TEST_F(StandinTest, RunsTheModulesCduFileWhateverTheCaseOfItsName) {
+    write(dir / "mervo-cfg/aircrafts/Test Plane/config-cdu2.lua", "_log(\"[L] CDU file ran\")\r\n");
+    write(dir / "mervo-cfg/aircrafts/Test Plane/CONFIG-USER.LUA",
+          "_log(\"[L] user file ran\")\r\n");
+    ASSERT_TRUE(startAndOpen());
+    EXPECT_TRUE(standin.waitForLog("MERVO:: [L] CDU file ran"));
+    EXPECT_TRUE(standin.waitForLog("MERVO:: [L] user file ran"));
+}
+
 TEST_F(StandinTest, FailuresBecomeErrorLines) {
     write(dir / "mervo/libs/lib-broken.lua", "function Broken (\r\n");
     write(dir / "mervo-cfg/system/config-vri.lua", "VRI[\"ENABLED\"]=1\r\nVRI[\"TYPE\"]=2\r\n");

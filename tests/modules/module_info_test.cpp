@@ -90,6 +90,20 @@ TEST(FunctionsList, ListingText) {
     EXPECT_EQ(buildFunctionsList("b737", actions, "2.0.0", t), expected);
 }
 
+TEST(FunctionsList, ColumnsCountCharactersNotBytes) {
+    std::tm t{};
+    t.tm_year = 126;
+    const char* actions = "-- ## \xc3\x9c"
+                          "ber lights ##\r\n"
+                          "function Caf\xc3\xa9_on ()\r\n"
+                          "-- %% Lights\r\n";
+    const std::string listing = buildFunctionsList("b737", actions, "2.0.0", t);
+    EXPECT_NE(listing.find("\r\n?BER LIGHTS\r\n===========\r\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\r\nCaf? on" + std::string(23, ' ') + "- Lights\r\n"),
+              std::string::npos)
+        << listing;
+}
+
 TEST(FunctionsList, WritesAndAsks) {
     WorkFolder w;
     ScriptedDialogs dlg;

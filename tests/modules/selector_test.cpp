@@ -1,9 +1,11 @@
 #include "modules/aircraft_selector.h"
 #include "modules/ident.h"
 #include "settings/config_files.h"
+#include "util/text.h"
 
 #include "modules_test_util.h"
 #include "support/log_capture.h"
+#include "support/real_lua.h"
 #include "support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,19 @@ TEST(Ident, PathTailAndIdentFile) {
     writeFile(dir / "ident.lua", "simfolder=\"b737*800\"\r\n");
     EXPECT_EQ(readIdentEditPattern(dir / "ident.lua"), "b737*800");
     EXPECT_EQ(identFileText("b737"), "simfolder=\"b737\"");
+}
+
+TEST(Ident, PatternsRoundTripThroughLuaWhateverTheyHold) {
+    TempDir dir;
+    for (std::string pattern :
+         {"Boeing 737*NGX#800", "A\"320\\*x", "Line\r\nbreak\t]]", "Caf\xc3\xa9 #1 {}"}) {
+        writeFile(dir / "ident.lua", identFileText(pattern) + "\r\n");
+        test::RealLua lua;
+        ASSERT_EQ(lua.runFile(dir / "ident.lua"), "") << pattern;
+        EXPECT_EQ(lua.string({"simfolder"}), text::toAscii(pattern));
+        EXPECT_EQ(readIdentPattern(dir / "ident.lua"), text::toAscii(pattern));
+        EXPECT_EQ(readIdentEditPattern(dir / "ident.lua"), text::toAscii(pattern));
+    }
 }
 
 namespace {

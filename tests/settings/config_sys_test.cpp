@@ -6,6 +6,7 @@
 #include "util/text.h"
 
 #include "support/log_capture.h"
+#include "support/real_lua.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -111,12 +112,26 @@ TEST_F(ConfigSysTest, SaveWritesTheElevenLinesAndLoadReadsThemBack) {
     EXPECT_EQ(log.file.back(), "[MAIN]  ConfigSysLoad() completed");
 }
 
-TEST_F(ConfigSysTest, NamesThatCouldBreakTheLuaFileAreWrittenSafely) {
+TEST_F(ConfigSysTest, ModuleNamesRoundTripThroughLuaWhateverTheyHold) {
+    using namespace std::string_literals;
     ASSERT_TRUE(ConfigSysLoad());
-    currentModule().moduleName = "A\"]=1 os.exit() --\\";
-    ASSERT_TRUE(ConfigSysSave());
-    auto lines = text::readTextLines(file()).value();
-    EXPECT_EQ(lines[0], "CFG[\"DEFACFT\"]=\"A?]=1 os.exit() --?\"");
+    const std::vector<std::string> names = {"A\"]=1 os.exit() --\\", "Keys: \\",
+                                            "Line\r\nbreak\ttab",    "nul\0"s + "7 \x01\x7f",
+                                            "]] [[ #1 {}",           "Caf\xc3\xa9 A320"};
+    for (const auto& name : names) {
+        currentModule().moduleName = name;
+        ASSERT_TRUE(ConfigSysSave());
+        test::RealLua lua;
+        ASSERT_EQ(lua.run("CFG = {}"), "");
+        ASSERT_EQ(lua.runFile(file()), "") << name;
+        EXPECT_EQ(lua.string({"CFG", "DEFACFT"}), text::toAscii(name));
+        EXPECT_EQ(lua.integer({"CFG", "FAULT"}), 0) << "the lines after it still count";
+        ASSERT_TRUE(ConfigSysLoad());
+        // Our reader reads back exactly what was written: nothing differs, nothing to save.
+        currentModule().moduleName = text::toAscii(name);
+        EXPECT_FALSE(ConfigSysSaveSelection()) << name;
+    }
+    EXPECT_EQ(text::readTextLines(file()).value()[0], "CFG[\"DEFACFT\"]=\"Caf? A320\"");
     currentModule().moduleName.clear();
     ASSERT_TRUE(ConfigSysSave());
     EXPECT_EQ(text::readTextLines(file()).value()[0], "CFG[\"DEFACFT\"]=\"notset\"");

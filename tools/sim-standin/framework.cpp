@@ -3,6 +3,7 @@
 #include "control_names.h"
 #include "standin.h"
 
+#include "util/files.h"
 #include "util/text.h"
 
 #include <algorithm>
@@ -326,7 +327,9 @@ void Framework::openLua() {
     lua_sethook(L_, budgetHook, LUA_MASKCOUNT, 1000000);
 }
 
-bool Framework::runFile(const fs::path& path, bool required) {
+bool Framework::runFile(const fs::path& given, bool required) {
+    // Names are compared without case, as Windows does ("config-CDU2.lua" is "config-cdu2.lua").
+    const fs::path path = mervo::fileIgnoringCase(given.parent_path(), given.filename());
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         if (required)
@@ -434,7 +437,7 @@ void Framework::loadConfiguration() {
     static const char* mcpFiles[] = {"", "config-mcp.lua", "config-mcp2.lua", "config-mcp2a.lua"};
     if (panelType >= 1 && panelType <= 3)
         runFile(cfg / module_ / mcpFiles[panelType], false);
-    runFile(cfg / module_ / "config-CDU2.lua", false);
+    runFile(cfg / module_ / "config-cdu2.lua", false);
     log("[S] Aircraft module: " + module_);
 }
 

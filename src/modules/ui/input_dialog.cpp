@@ -67,7 +67,35 @@ bool isModifierKey(int k) {
            k == Qt::Key_AltGr || k == Qt::Key_CapsLock || k == Qt::Key_unknown || k == 0;
 }
 
+bool isLetterKey(int k) {
+    return k >= Qt::Key_A && k <= Qt::Key_Z;
+}
+
 } // namespace
+
+ScanCodeSet nativeScanCodeSet() {
+#ifdef _WIN32
+    return ScanCodeSet::Windows;
+#else
+    return ScanCodeSet::Xkb;
+#endif
+}
+
+std::string keyTextOf(const QKeyEvent& e, ScanCodeSet set) {
+    const auto mods = e.modifiers();
+    const int k = e.key();
+    if (isModifierKey(k))
+        return {};
+    const bool keypad = mods.testFlag(Qt::KeypadModifier);
+    std::string name;
+    if (!keypad)
+        name = recordedKeyName(set, e.nativeScanCode(), e.nativeVirtualKey(),
+                               isLetterKey(k) ? char('A' + (k - Qt::Key_A)) : 0);
+    if (name.empty())
+        name = keyName(static_cast<Qt::Key>(k), keypad);
+    return keyText(mods.testFlag(Qt::ShiftModifier), mods.testFlag(Qt::ControlModifier),
+                   mods.testFlag(Qt::AltModifier), name);
+}
 
 std::string keyTextOf(QKeyCombination key) {
     const auto mods = key.keyboardModifiers();
@@ -86,11 +114,8 @@ HotKeyField::HotKeyField(QWidget* parent) : QLineEdit(parent) {
 
 void HotKeyField::setKey(QKeyCombination key) {
     key_ = key;
-    setText(QString::fromStdString(keyTextOf(key)));
-}
-
-std::string HotKeyField::keyText() const {
-    return keyTextOf(key_);
+    text_ = keyTextOf(key);
+    setText(QString::fromStdString(text_));
 }
 
 bool HotKeyField::event(QEvent* e) {
@@ -110,7 +135,9 @@ bool HotKeyField::event(QEvent* e) {
 void HotKeyField::keyPressEvent(QKeyEvent* e) {
     if (isModifierKey(e->key()))
         return;
-    setKey(QKeyCombination(e->modifiers(), static_cast<Qt::Key>(e->key())));
+    key_ = QKeyCombination(e->modifiers(), static_cast<Qt::Key>(e->key()));
+    text_ = keyTextOf(*e, nativeScanCodeSet());
+    setText(QString::fromStdString(text_));
 }
 
 InputDialog::InputDialog(QWidget* parent) : QDialog(parent) {

@@ -1,4 +1,7 @@
+// The input dialog: a text prompt, or the key recorder of the action menu.
 #pragma once
+
+#include "modules/key_positions.h"
 
 #include <QDialog>
 #include <QKeyCombination>
@@ -6,6 +9,7 @@
 #include <optional>
 #include <string>
 
+class QKeyEvent;
 class QLabel;
 class QStackedWidget;
 
@@ -15,6 +19,13 @@ namespace mervo {
 // ("A", "Num5", "F10", "BkSp", "PgUp", ...).
 std::string keyTextOf(QKeyCombination key);
 
+// The key text of a key press, naming the key itself: digit-row and symbol keys by their
+// position (Shift+1 is "Shift+1", not the "!" the layout types), letters as the layout labels
+// them. The scan codes are read as the given system delivers them.
+std::string keyTextOf(const QKeyEvent& e, ScanCodeSet set);
+// The scan codes of the system this program runs on.
+ScanCodeSet nativeScanCodeSet();
+
 // A field that records one key combination, modifiers included.
 class HotKeyField : public QLineEdit {
     Q_OBJECT
@@ -22,7 +33,7 @@ public:
     explicit HotKeyField(QWidget* parent = nullptr);
     QKeyCombination key() const { return key_; }
     void setKey(QKeyCombination key);
-    std::string keyText() const;
+    std::string keyText() const { return text_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -30,6 +41,7 @@ protected:
 
 private:
     QKeyCombination key_;
+    std::string text_;
 };
 
 // Asks for a text or records a key press ("Input").

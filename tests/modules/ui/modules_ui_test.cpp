@@ -9,8 +9,10 @@
 #include "support/qt/ui_test.h"
 #include "util/text.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -117,6 +119,59 @@ private slots:
         // A modifier alone records nothing.
         QTest::keyClick(d.hotKeyField(), Qt::Key_Control, Qt::ControlModifier);
         QCOMPARE(d.hotKeyField()->keyText(), std::string("Tab"));
+    }
+
+    // Key events as Qt delivers them: on X11 the xkb key code (PC scan code + 8) and the
+    // keysym of the typed symbol, on Windows the PC scan code and the virtual-key code.
+    void keyRecorderNamesTheKeyNotTheShiftedSymbol() {
+        const auto S = Qt::ShiftModifier;
+        const auto none = Qt::NoModifier;
+        struct Case {
+            const char* what;
+            ScanCodeSet set;
+            int key;
+            Qt::KeyboardModifiers mods;
+            quint32 scan, vk;
+            const char* text;
+            std::string expected;
+        } cases[] = {
+            {"US Shift+1", ScanCodeSet::Xkb, Qt::Key_Exclam, S, 10, 0x21, "!", "Shift+1"},
+            {"US Shift+3", ScanCodeSet::Xkb, Qt::Key_NumberSign, S, 12, 0x23, "#", "Shift+3"},
+            {"AZERTY 1", ScanCodeSet::Xkb, Qt::Key_Ampersand, none, 10, 0x26, "&", "1"},
+            {"AZERTY Shift+1", ScanCodeSet::Xkb, Qt::Key_1, S, 10, 0x31, "1", "Shift+1"},
+            {"AZERTY A", ScanCodeSet::Xkb, Qt::Key_A, none, 24, 0x61, "a", "A"},
+            {"Russian A position", ScanCodeSet::Xkb, 0x424, none, 38, 0x6c6, "\u0444", "A"},
+            {"US Shift+=", ScanCodeSet::Xkb, Qt::Key_Plus, S, 21, 0x2b, "+", "Shift+="},
+            {"German Shift+sz", ScanCodeSet::Xkb, Qt::Key_Question, S, 20, 0x3f, "?", "Shift+-"},
+            {"keypad 5", ScanCodeSet::Xkb, Qt::Key_5, Qt::ControlModifier | Qt::KeypadModifier, 84,
+             0xffb5, "5", "Ctrl+Num5"},
+            {"F10", ScanCodeSet::Xkb, Qt::Key_F10, S | Qt::ControlModifier, 76, 0xffc7, "",
+             "Shift+Ctrl+F10"},
+            {"Win US Shift+1", ScanCodeSet::Windows, Qt::Key_Exclam, S, 0x02, 0x31, "!", "Shift+1"},
+            {"Win UK Shift+3", ScanCodeSet::Windows, Qt::Key_sterling, S, 0x04, 0x33, "\u00a3",
+             "Shift+3"},
+            {"Win AZERTY A", ScanCodeSet::Windows, Qt::Key_A, none, 0x10, 0x41, "a", "A"},
+            {"Win Russian", ScanCodeSet::Windows, 0x410, S, 0x21, 0x46, "\u0410", "Shift+F"},
+            {"Win Shift+/", ScanCodeSet::Windows, Qt::Key_Question, S, 0x35, 0xBF, "?", "Shift+/"},
+            {"Win keypad 5", ScanCodeSet::Windows, Qt::Key_5, Qt::KeypadModifier, 0x4C, 0x65, "5",
+             "Num5"},
+            {"Win Alt+PgDn", ScanCodeSet::Windows, Qt::Key_PageDown, Qt::AltModifier, 0xE051, 0x22,
+             "", "Alt+PgDn"},
+        };
+        for (const auto& c : cases) {
+            QKeyEvent e(QEvent::KeyPress, c.key, c.mods, c.scan, c.vk, 0, QString(c.text));
+            const std::string got = keyTextOf(e, c.set);
+            QVERIFY2(got == c.expected, (std::string(c.what) + ": " + got).c_str());
+        }
+
+        // The field records what the system's own event says.
+        InputDialog d;
+        d.showKeyPage();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_NumberSign, Qt::ShiftModifier,
+                        nativeScanCodeSet() == ScanCodeSet::Xkb ? 12 : 0x04, 0x23, 0, "#");
+        QApplication::sendEvent(d.hotKeyField(), &press);
+        QCOMPARE(d.hotKeyField()->keyText(), std::string("Shift+3"));
+        QCOMPARE(d.hotKeyField()->text(), QString("Shift+3"));
     }
 
     void menuRendersTheDataTree() {

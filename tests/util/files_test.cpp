@@ -1,0 +1,28 @@
+#include "util/files.h"
+
+#include "support/temp_dir.h"
+#include "util/text.h"
+
+#include <gtest/gtest.h>
+
+using namespace mervo;
+
+TEST(Files, OpensNamesOutsideAsciiAndFindsNamesWithoutCase) {
+    test::TempDir dir;
+    const auto file = dir.path() / text::utf8ToPath("Caf\xc3\xa9 \xe2\x9c\x88 config-CDU2.lua");
+    std::FILE* f = openFile(file, "wb");
+    ASSERT_TRUE(f);
+    std::fputs("x", f);
+    std::fclose(f);
+    f = openFile(file, "rb");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(std::fgetc(f), 'x');
+    std::fclose(f);
+    EXPECT_FALSE(openFile(dir / "missing", "rb"));
+
+    EXPECT_EQ(
+        fileIgnoringCase(dir.path(), text::utf8ToPath("Caf\xc3\xa9 \xe2\x9c\x88 config-cdu2.LUA")),
+        file);
+    EXPECT_EQ(fileIgnoringCase(dir.path(), "other.lua"), dir / "other.lua");
+    EXPECT_EQ(fileIgnoringCase(dir / "no folder", "x.lua"), dir / "no folder" / "x.lua");
+}
