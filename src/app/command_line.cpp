@@ -71,18 +71,16 @@ std::vector<std::string> consoleArgs(const ToolArgs& a) {
 
 const std::vector<Entry>& entries() {
     static const std::vector<Entry> table = {
-        {Kind::Tool, "version", nullptr, "print the version and exit",
-         nullptr, false,
+        {Kind::Tool, "version", nullptr, "print the version and exit", nullptr, false,
          [](const ToolArgs&) {
              std::cout << programVersion().longText() << "\n";
              return 0;
          }},
         {Kind::Tool, "check-install", nullptr,
-         "check the framework's and MERVO's files in the current folder (0 complete, 1 not)",
-         nullptr, false,
+         "check the framework's and MERVO's files here (exit 0 complete, 1 not)", nullptr, false,
          [](const ToolArgs&) { return runCheckInstall(std::filesystem::current_path()); }},
         {Kind::Tool, "send", "TEXT",
-         "hand one framework command to FSUIPC (0 taken, 2 no FSUIPC, 3 not taken within 5 s)",
+         "hand one command to the framework (exit 0 taken, 2 no FSUIPC, 3 not taken in 5 s)",
          nullptr, false, [](const ToolArgs& a) { return runSendCommand(a.value("send")); }},
         {Kind::Tool, "console", "FILE", "print FSUIPC's log FILE as the Console shows it", nullptr,
          false,
@@ -93,8 +91,8 @@ const std::vector<Entry>& entries() {
          "console", true},
         {Kind::ToolOption, "show", "TEXT", "print only the lines that contain TEXT (repeatable)",
          "console", true},
-        {Kind::ToolOption, "no-colour", nullptr, "no colours, also on a terminal", "console",
-         false, nullptr, "no-color"},
+        {Kind::ToolOption, "no-colour", nullptr, "no colours, also on a terminal", "console", false,
+         nullptr, "no-color"},
         {Kind::Tool, "hid-list", nullptr, "list the HID devices MERVO sees, as the setup page does",
          nullptr, false,
          [](const ToolArgs&) {
@@ -138,8 +136,7 @@ const Entry* findEntry(const QString& word) {
 
 // An error on the command line: the message, then how to call the program.
 int commandLineError(const QString& message) {
-    std::cerr << "mervo: " << message.toStdString() << "\n\n"
-              << commandLineHelp().toStdString();
+    std::cerr << "mervo: " << message.toStdString() << "\n\n" << commandLineHelp().toStdString();
     return 2;
 }
 
@@ -153,8 +150,8 @@ std::optional<int> milliseconds(const QCommandLineParser& p, const char* name) {
 
 QString commandLineHelp() {
     QString out = "Usage: mervo [OPTION]... [FILE.lua]...\n"
-                  "Without a tool the GUI starts; each FILE.lua opens in its editor (a MERVO "
-                  "already running takes them over).\n\n";
+                  "Without a tool the GUI starts and opens each FILE.lua in its editor; a MERVO\n"
+                  "already running takes the files over.\n\n";
     auto line = [&](const Entry& e, int indent) {
         QString left = QString(indent, ' ');
         if (e.kind == Kind::Help)
@@ -164,7 +161,7 @@ QString commandLineHelp() {
             left += " " + QString::fromLatin1(e.valueName);
         if (e.alias)
             left += ", " + dashed(e.alias);
-        out += left.leftJustified(28) + " " + QString::fromLatin1(e.help) + "\n";
+        out += left.leftJustified(30) + " " + QString::fromLatin1(e.help) + "\n";
     };
     out += "Tools (one at a time, without the GUI):\n";
     for (const auto& e : entries()) {
@@ -208,8 +205,8 @@ std::optional<int> handleCommandLine(const QStringList& args, GuiOptions& gui) {
             return commandLineError(dashed(e.name) + " is given more than once.");
         if (e.kind == Kind::Tool) {
             if (tool)
-                return commandLineError("Use one tool at a time: " + dashed(tool->name) +
-                                        " and " + dashed(e.name) + ".");
+                return commandLineError("Use one tool at a time: " + dashed(tool->name) + " and " +
+                                        dashed(e.name) + ".");
             tool = &e;
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/instance_message.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -74,15 +75,30 @@ public:
 
     bool listen(const QString& name) {
         server_ = std::make_unique<QLocalServer>();
+#ifdef _WIN32
         server_->setSocketOptions(QLocalServer::UserAccessOption);
+#endif
+        // Without socket options Qt binds the name itself, which fails while the name exists;
+        // with them it would rename its socket over a live one. Other users are turned away
+        // by the peer check, and the file is made private below.
         connect(server_.get(), &QLocalServer::newConnection, this, [this] { accept(); });
-        if (server_->listen(name))
-            return true;
-        // A copy that is only busy still accepts connections: its socket is never taken over.
-        if (SingleInstance::someoneListens(name))
-            return false;
-        QLocalServer::removeServer(name);
-        return server_->listen(name);
+        if (!server_->listen(name)) {
+            // A copy that is only busy still accepts connections: its socket is never taken.
+            if (SingleInstance::someoneListens(name))
+                return false;
+            QLocalServer::removeServer(name);
+            if (!server_->listen(name))
+                return false;
+        }
+#ifndef _WIN32
+        QFile::setPermissions(server_->fullServerName(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+        return true;
+    }
+
+    void close() {
+        server_.reset();
     }
 
 private:
@@ -140,11 +156,13 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 SingleInstance::~SingleInstance() {
     if (!listener_)
         return;
-    // The server belongs to the listening thread and is closed there.
+    // The server and its connections belong to the listening thread and are closed there.
     InstanceListener* l = listener_;
-    QMetaObject::invokeMethod(l, [l] { delete l; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        l, [l] { l->close(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
+    delete listener_;
 }
 
 QString SingleInstance::socketName() {
@@ -210,8 +228,8 @@ bool SingleInstance::listen() {
     const QString name = socketName();
     InstanceListener* l = listener_;
     bool ok = false;
-    QMetaObject::invokeMethod(l, [l, name, &ok] { ok = l->listen(name); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        l, [l, name, &ok] { ok = l->listen(name); }, Qt::BlockingQueuedConnection);
     listening_ = ok;
     return ok;
 }
