@@ -78,10 +78,10 @@ public:
 #ifdef _WIN32
         server_->setSocketOptions(QLocalServer::UserAccessOption);
 #endif
+        connect(server_.get(), &QLocalServer::newConnection, this, [this] { accept(); });
         // Without socket options Qt binds the name itself, which fails while the name exists;
         // with them it would rename its socket over a live one. Other users are turned away
         // by the peer check, and the file is made private below.
-        connect(server_.get(), &QLocalServer::newConnection, this, [this] { accept(); });
         if (!server_->listen(name)) {
             // A copy that is only busy still accepts connections: its socket is never taken.
             if (SingleInstance::someoneListens(name))
