@@ -40,29 +40,6 @@ using namespace mervo;
 
 namespace {
 
-struct GuiOptions {
-    QStringList params;     // handed to the running copy / opened in the editor
-    QString screenshotFile; // --screenshot FILE: grab the main window, then quit
-    int screenshotDelay = 4000;
-    int quitAfter = 0; // --quit-after MS
-};
-
-GuiOptions parseGuiOptions(const std::vector<std::string>& args) {
-    GuiOptions o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--screenshot" && i + 1 < args.size())
-            o.screenshotFile = QString::fromStdString(args[++i]);
-        else if (a == "--screenshot-delay" && i + 1 < args.size())
-            o.screenshotDelay = std::atoi(args[++i].c_str());
-        else if (a == "--quit-after" && i + 1 < args.size())
-            o.quitAfter = std::atoi(args[++i].c_str());
-        else
-            o.params << QString::fromStdString(a);
-    }
-    return o;
-}
-
 // The running copy resolves names against its own folder, so relative ".lua" names are sent
 // already resolved against ours.
 QStringList resolvedParameters(const QStringList& params) {
@@ -84,19 +61,30 @@ void appendToLog(const std::filesystem::path& file, const std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (auto rc = runCommandLineTool(args))
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    GuiOptions options;
+    if (auto rc = handleCommandLine(args, options))
         return *rc;
 
     initialiseProgramState(std::filesystem::current_path());
     const Folders& folders = programFolders();
-    GuiOptions options = parseGuiOptions(args);
 
-    // 1. Single instance: a running copy takes the request and this one ends.
-    if (SingleInstance::handOver(resolvedParameters(options.params)) ==
-        SingleInstance::HandOver::Done) {
+    // 1. Single instance: a running copy takes the request and this one ends. A copy that
+    // listens but does not answer is never replaced (its log and its socket stay its own).
+    switch (SingleInstance::handOver(resolvedParameters(options.params))) {
+    case SingleInstance::HandOver::Done:
         appendToLog(folders.logFile, "[MAIN]  MERVO already running - application terminating");
         return 0;
+    case SingleInstance::HandOver::NoAnswer:
+        appendToLog(folders.logFile,
+                    "[MAIN]  MERVO already running but not answering - application terminating");
+        std::fprintf(stderr, "mervo: a running MERVO did not answer; this copy ends\n");
+        return 1;
+    case SingleInstance::HandOver::NoneRunning:
+    case SingleInstance::HandOver::NotAccepted:
+        break;
     }
 
     // 2.-3. The log.
@@ -148,7 +136,12 @@ int main(int argc, char** argv) {
 
     // 7.-8. Windows, in their fixed order.
     AppWindows& w = appWindows();
+    // Listening before the windows exist shortens the time in which a second copy finds
+    // nobody; what it hands over waits until the main window takes it.
     SingleInstance instance;
+    if (!instance.listen())
+        eventLog().errorLine("Single instance - another MERVO copy is listening, this one cannot "
+                             "be reached");
     try {
         auto open = [](const char* name) { _log(std::string("Opening ") + name + " form", 0, 1); };
         open("Main");
@@ -187,11 +180,9 @@ int main(int argc, char** argv) {
     if (w.main) {
         QObject::connect(&instance, &SingleInstance::activationRequested, w.main,
                          &MainWindow::activationRequest);
-        QObject::connect(&instance, &SingleInstance::parametersReceived, w.main,
-                         [&](const QStringList& params, bool* accepted) {
-                             *accepted = w.main->parameterRequest(params);
-                         });
-        instance.listen();
+        QObject::connect(&instance, &SingleInstance::copyDataReceived, w.main,
+                         &MainWindow::copyDataRequest);
+        instance.startDelivery();
     }
 
     // 9. Splash away.

@@ -30,8 +30,16 @@ int runSendCommand(std::string_view command) {
     }
     Clock& clock = linkClock();
     const uint32_t pollMs = 10;
+    // A command still waiting in the mailbox (the GUI's or another script's) is not replaced:
+    // this one waits its turn, and as the GUI does, overwrites only one that is not taken
+    // within 5 s.
+    const uint32_t start = clock.tickMs();
+    for (auto flag = readFlag(); flag && *flag != 0; flag = readFlag()) {
+        if (elapsedMs(start, clock.tickMs()) > linkpace::OverwriteAfterMs)
+            break;
+        clock.sleepMs(pollMs);
+    }
     SendCommand(command);
-    // A mailbox still holding an earlier command is overwritten after the usual 5 s.
     while (queuedCommandCount() > 0) {
         clock.sleepMs(pollMs);
         PumpCommands();

@@ -3,8 +3,12 @@
 #include "platform/instance_message.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+
+#include <memory>
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -43,13 +47,13 @@ QByteArray answerBytes(uint32_t v) {
     return b;
 }
 
-bool sendFrame(QLocalSocket& s, const std::string& frame, uint32_t* answer, int timeoutMs) {
+bool sendFrame(QLocalSocket& s, const std::string& frame, uint32_t* answer, int waitMs) {
     s.write(frame.data(), static_cast<qint64>(frame.size()));
-    if (!s.waitForBytesWritten(timeoutMs))
+    if (!s.waitForBytesWritten(waitMs))
         return false;
     QByteArray got;
     while (got.size() < 4) {
-        if (!s.waitForReadyRead(timeoutMs))
+        if (!s.waitForReadyRead(waitMs))
             return false;
         got += s.readAll();
     }
@@ -57,14 +61,108 @@ bool sendFrame(QLocalSocket& s, const std::string& frame, uint32_t* answer, int 
     return true;
 }
 
-} // namespace
-
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {
-    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+bool nobodyListens(QLocalSocket::LocalSocketError e) {
+    return e == QLocalSocket::ServerNotFoundError || e == QLocalSocket::ConnectionRefusedError;
 }
 
+} // namespace
+
+// Lives on the SingleInstance's thread: accepts connections, answers each request at once and
+// passes the work on to the GUI thread.
+class InstanceListener : public QObject {
+public:
+    explicit InstanceListener(SingleInstance* owner) : owner_(owner) {}
+
+    bool listen(const QString& name) {
+        server_ = std::make_unique<QLocalServer>();
+#ifdef _WIN32
+        server_->setSocketOptions(QLocalServer::UserAccessOption);
+#endif
+        connect(server_.get(), &QLocalServer::newConnection, this, [this] { accept(); });
+        // Without socket options Qt binds the name itself, which fails while the name exists;
+        // with them it would rename its socket over a live one. Other users are turned away
+        // by the peer check, and the file is made private below.
+        if (!server_->listen(name)) {
+            // A copy that is only busy still accepts connections: its socket is never taken.
+            if (SingleInstance::someoneListens(name))
+                return false;
+            QLocalServer::removeServer(name);
+            if (!server_->listen(name))
+                return false;
+        }
+#ifndef _WIN32
+        QFile::setPermissions(server_->fullServerName(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+        return true;
+    }
+
+    void close() {
+        server_.reset();
+    }
+
+private:
+    void accept() {
+        while (QLocalSocket* s = server_->nextPendingConnection()) {
+            if (!samePeerUser(s)) {
+                s->abort();
+                s->deleteLater();
+                continue;
+            }
+            auto buffer = std::make_shared<std::string>();
+            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            connect(s, &QLocalSocket::readyRead, this, [this, s, buffer] {
+                QByteArray in = s->readAll();
+                buffer->append(in.constData(), static_cast<size_t>(in.size()));
+                while (auto f = takeFrame(*buffer))
+                    s->write(answerBytes(take(*f)));
+                s->flush();
+            });
+        }
+    }
+
+    // Accepting a request is the promise made to the second copy; the GUI thread acts on it
+    // when it gets to it.
+    uint32_t take(const Frame& f) {
+        SingleInstance* owner = owner_;
+        if (f.message == kActivateMessage) {
+            post([owner] { emit owner->activationRequested(); });
+            return 1;
+        }
+        if (f.message == kCopyDataMessage) {
+            QStringList list;
+            for (const auto& p : decodeParameterBlock(f.data))
+                list << QString::fromStdString(p);
+            const uint32_t id = f.id;
+            post([owner, id, list] { emit owner->copyDataReceived(id, list); });
+            return id == kCopyDataId ? 1 : 0;
+        }
+        return 0;
+    }
+
+    void post(std::function<void()> request) {
+        SingleInstance* owner = owner_;
+        QMetaObject::invokeMethod(
+            owner, [owner, request = std::move(request)] { owner->deliver(request); },
+            Qt::QueuedConnection);
+    }
+
+    SingleInstance* owner_;
+    std::unique_ptr<QLocalServer> server_;
+};
+
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+
 SingleInstance::~SingleInstance() {
-    server_.close();
+    if (!listener_)
+        return;
+    // The server and its connections belong to the listening thread and are closed there.
+    InstanceListener* l = listener_;
+    QMetaObject::invokeMethod(
+        l, [l] { l->close(); }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+    delete listener_;
 }
 
 QString SingleInstance::socketName() {
@@ -82,64 +180,73 @@ QString SingleInstance::socketName() {
 #endif
 }
 
-SingleInstance::HandOver SingleInstance::handOver(const QStringList& params, int timeoutMs) {
+bool SingleInstance::someoneListens(const QString& name, int waitMs) {
     QLocalSocket s;
-    s.connectToServer(socketName());
-    if (!s.waitForConnected(timeoutMs))
-        return HandOver::NoneRunning;
+    s.connectToServer(name);
+    if (s.waitForConnected(waitMs)) {
+        s.abort();
+        return true;
+    }
+    // A connection that neither succeeds nor is refused in time means a listener that is
+    // not accepting yet: it is alive.
+    return !nobodyListens(s.error());
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const QStringList& params, int waitMs) {
+    const QString name = socketName();
+    QLocalSocket s;
+    s.connectToServer(name);
+    if (!s.waitForConnected(waitMs))
+        return nobodyListens(s.error()) ? HandOver::NoneRunning : HandOver::NoAnswer;
+    // A copy that closes the connection unanswered is on its way out; whether the next one
+    // may start is decided by whether anyone still listens.
+    auto unanswered = [&] {
+        s.abort();
+        return someoneListens(name) ? HandOver::NoAnswer : HandOver::NoneRunning;
+    };
     uint32_t answer = 0;
-    if (!sendFrame(s, encodeFrame(kActivateMessage, 0, {}), &answer, timeoutMs))
-        return HandOver::NoneRunning;
+    if (!sendFrame(s, encodeFrame(kActivateMessage, 0, {}), &answer, waitMs))
+        return unanswered();
     if (params.isEmpty())
         return HandOver::Done;
     std::vector<std::string> p;
     for (const auto& q : params)
         p.push_back(q.toStdString());
     std::string block = encodeParameterBlock(p);
-    if (!sendFrame(s, encodeFrame(kCopyDataMessage, kCopyDataId, block), &answer, timeoutMs))
-        return HandOver::NotAccepted;
+    if (!sendFrame(s, encodeFrame(kCopyDataMessage, kCopyDataId, block), &answer, waitMs))
+        return unanswered();
     return answer == 1 ? HandOver::Done : HandOver::NotAccepted;
 }
 
 bool SingleInstance::listen() {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    QString name = socketName();
-    if (server_.listen(name))
-        return true;
-    // Nobody answered at start, so whatever holds the name is a stale socket.
-    QLocalServer::removeServer(name);
-    return server_.listen(name);
+    if (!listener_) {
+        listener_ = new InstanceListener(this);
+        listener_->moveToThread(&thread_);
+        thread_.setObjectName("instance-listener");
+        thread_.start();
+    }
+    const QString name = socketName();
+    InstanceListener* l = listener_;
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        l, [l, name, &ok] { ok = l->listen(name); }, Qt::BlockingQueuedConnection);
+    listening_ = ok;
+    return ok;
 }
 
-void SingleInstance::onNewConnection() {
-    while (QLocalSocket* s = server_.nextPendingConnection()) {
-        if (!samePeerUser(s)) {
-            s->abort();
-            s->deleteLater();
-            continue;
-        }
-        auto buffer = std::make_shared<std::string>();
-        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        connect(s, &QLocalSocket::readyRead, this, [this, s, buffer] {
-            QByteArray in = s->readAll();
-            buffer->append(in.constData(), static_cast<size_t>(in.size()));
-            while (auto f = takeFrame(*buffer)) {
-                uint32_t answer = 0;
-                if (f->message == kActivateMessage) {
-                    emit activationRequested();
-                    answer = 1;
-                } else if (f->message == kCopyDataMessage && f->id == kCopyDataId) {
-                    QStringList list;
-                    for (const auto& p : decodeParameterBlock(f->data))
-                        list << QString::fromStdString(p);
-                    bool accepted = false;
-                    emit parametersReceived(list, &accepted);
-                    answer = accepted ? 1 : 0;
-                }
-                s->write(answerBytes(answer));
-            }
-        });
-    }
+void SingleInstance::startDelivery() {
+    delivering_ = true;
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& request : pending)
+        request();
+}
+
+void SingleInstance::deliver(std::function<void()> request) {
+    if (delivering_)
+        request();
+    else
+        pending_.push_back(std::move(request));
 }
 
 } // namespace mervo

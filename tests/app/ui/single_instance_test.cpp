@@ -1,10 +1,16 @@
 #include "platform/single_instance.h"
 
+#include "platform/instance_message.h"
+
 #include "support/qt/ui_test.h"
 
+#include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
 #include <thread>
 
 using namespace mervo;
@@ -21,24 +27,82 @@ private slots:
         QCOMPARE(SingleInstance::handOver({}, 200), SingleInstance::HandOver::NoneRunning);
     }
 
-    void handOverActivatesAndPassesParameters() {
-        SingleInstance server;
-        QVERIFY(server.listen());
-        int activations = 0;
-        QStringList got;
-        connect(&server, &SingleInstance::activationRequested, [&] { ++activations; });
-        connect(&server, &SingleInstance::parametersReceived,
-                [&](const QStringList& p, bool* accepted) {
-                    got = p;
-                    *accepted = true;
-                });
-        // The second copy blocks while it waits for answers, so it runs beside the event loop.
+    // The first copy's GUI thread is stuck (a framework restart sleeps on it): the hand-over
+    // is answered all the same, the socket stays, and the requests reach the GUI thread, in
+    // order, once it runs again and the main window takes them.
+    void handOverSucceedsWhileTheGuiThreadIsBusy() {
+        SingleInstance first;
+        QVERIFY(first.listen());
+        QStringList events;
+        connect(&first, &SingleInstance::activationRequested, [&] { events << "activate"; });
+        connect(&first, &SingleInstance::copyDataReceived, [&](uint32_t id, const QStringList& p) {
+            QCOMPARE(id, kCopyDataId);
+            events << p;
+        });
+
         SingleInstance::HandOver result{};
-        std::thread second([&] { result = SingleInstance::handOver({"/x/x.lua"}, 3000); });
-        QTRY_COMPARE_WITH_TIMEOUT(got, QStringList{"/x/x.lua"}, 4000);
+        std::thread second([&] { result = SingleInstance::handOver({"/x/x.lua"}, 2000); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // busy, no events
         second.join();
         QCOMPARE(result, SingleInstance::HandOver::Done);
-        QCOMPARE(activations, 1);
+        QVERIFY(QFile::exists(SingleInstance::socketName()));
+        QVERIFY(SingleInstance::someoneListens(SingleInstance::socketName()));
+
+        QTest::qWait(50);
+        QVERIFY(events.isEmpty()); // held until the main window is connected
+        first.startDelivery();
+        QCOMPARE(events, (QStringList{"activate", "/x/x.lua"}));
+
+        // Once delivering, later requests go straight through.
+        std::thread third([&] { result = SingleInstance::handOver({}, 2000); });
+        third.join();
+        QCOMPARE(result, SingleInstance::HandOver::Done);
+        QTRY_COMPARE(events.size(), 3);
+    }
+
+    // Only our data identifier is accepted; the GUI still hears of the refused message.
+    void foreignDataIdentifierIsRefused() {
+        SingleInstance first;
+        QVERIFY(first.listen());
+        first.startDelivery();
+        uint32_t gotId = 0;
+        connect(&first, &SingleInstance::copyDataReceived,
+                [&](uint32_t id, const QStringList&) { gotId = id; });
+        uint32_t answer = 99;
+        std::thread second([&] {
+            QLocalSocket s;
+            s.connectToServer(SingleInstance::socketName());
+            if (!s.waitForConnected(2000))
+                return;
+            const std::string f =
+                encodeFrame(kCopyDataMessage, 0x1234, encodeParameterBlock({"a"}));
+            s.write(f.data(), static_cast<qint64>(f.size()));
+            QByteArray got;
+            while (got.size() < 4 && s.waitForReadyRead(2000))
+                got += s.readAll();
+            if (got.size() == 4)
+                answer = static_cast<uint8_t>(got[0]);
+        });
+        second.join();
+        QCOMPARE(answer, 0u);
+        QTRY_COMPARE(gotId, 0x1234u);
+    }
+
+    // A copy that listens but never answers is not replaced: the second copy is told so, and
+    // listening refuses to take its socket.
+    void liveSocketIsNeverTakenOver() {
+        QLocalServer silent; // its thread never serves it while the test waits
+        silent.setSocketOptions(QLocalServer::UserAccessOption);
+        QVERIFY(silent.listen(SingleInstance::socketName()));
+        SingleInstance::HandOver result{};
+        std::thread second([&] { result = SingleInstance::handOver({"x.lua"}, 300); });
+        second.join();
+        QCOMPARE(result, SingleInstance::HandOver::NoAnswer);
+
+        SingleInstance next;
+        QVERIFY(!next.listen());
+        QVERIFY(silent.isListening());
+        QVERIFY(SingleInstance::someoneListens(SingleInstance::socketName()));
     }
 
     void staleSocketDoesNotBlockTheNextStart() {
@@ -54,6 +118,7 @@ private slots:
             QVERIFY(stale.open(QIODevice::WriteOnly));
             stale.close();
         }
+        QCOMPARE(SingleInstance::handOver({}, 200), SingleInstance::HandOver::NoneRunning);
         SingleInstance next;
         QVERIFY(next.listen());
     }
