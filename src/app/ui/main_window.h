@@ -48,6 +48,8 @@ public:
     void mainTick();
     void tracerTick();
     void saitekTick();
+    // Starts the framework restart; what follows it runs when it has finished. A request while
+    // one is under way is ignored.
     void restart(bool fromHotKey);
     void aShutdownActions();
 
@@ -69,6 +71,9 @@ public:
     bool firstActivationPending() const { return firstActivationPending_; }
     bool shutdownDone() const { return shutdownDone_; }
     QTimer* timerMain() const { return timerMain_; }
+    QTimer* timerHunter() const { return timerHunter_; }
+    QTimer* timerSaitek() const { return timerSaitek_; }
+    QTimer* timerSlider() const { return timerSlider_; }
     QCheckBox* checkBox(const QString& objectName) const;
     PictureButton* pageButton(const QString& name) const;
     QSystemTrayIcon* trayIcon() const { return tray_; }
@@ -109,6 +114,12 @@ private:
     void toggleTracer();
     void openEditor();
     void yieldOnce();
+    // The start-up's steps after the version query (3 to 13) and after the restart (14 to 16).
+    void startupAfterVersions();
+    void startupAfterRestart();
+    void restartCompleted(bool fromHotKey);
+    // Re-initialises the Saitek panels after a framework (re)start.
+    void initSaitekPanels();
     void saveSettings();
 
     // Settings check boxes.
