@@ -607,6 +607,11 @@ void MainWindow::applyDeveloperControls() {
 }
 
 void MainWindow::aStartupActions() {
+    // The start-up yields to the event loop, where the window's first activation can arrive
+    // once more before the pending flag is cleared: it runs once all the same.
+    if (startupStarted_)
+        return;
+    startupStarted_ = true;
     const ProgramVersion v = programVersion();
     // 1.
     versionLabel_->setText(qs(v.longText()));

@@ -173,6 +173,7 @@ private:
     QTimer* timerSlider_ = nullptr;
 
     bool firstActivationPending_ = true;
+    bool startupStarted_ = false;
     bool shutdownDone_ = false;
     bool moduleLoaded_ = false;
     bool moduleSelected_ = false;

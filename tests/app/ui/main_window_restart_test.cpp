@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace mervo;
@@ -117,6 +118,23 @@ private slots:
         };
         QVERIFY(at("LUA Engine Restarted...") >= 0);
         QVERIFY(at("LUA Engine Restarted...") < at("GUI start completed"));
+    }
+
+    void startUpRunsOnceWhenActivatedAgainMeanwhile() {
+        auto w = makeWindow();
+        w->show();            // without a window manager this queues a first activation...
+        w->firstActivation(); // ...which the start-up's yield lets in while it runs
+        QTRY_VERIFY_WITH_TIMEOUT(log_->fileHas("MERVO GUI Main Timer started"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!linkbridge::restartRunning(), 5000);
+        QTest::qWait(200);
+        const auto count = [&](const std::string& text) {
+            return std::count_if(log_->file.begin(), log_->file.end(), [&](const std::string& l) {
+                return l.find(text) != std::string::npos;
+            });
+        };
+        QCOMPARE(count("GUI starting..."), 1);
+        QCOMPARE(count("GUI start completed"), 1);
+        QCOMPARE(told(), QStringList{"cmd RS:"} + restartSteps());
     }
 
     void restartHoldsCommandsAndReloadsAfterwards() {
