@@ -102,14 +102,12 @@ void HidDevices::hidEmunerateNodes(HidDevice& device, int collection, int /*coun
     // 3.
     if (list.count == 0)
         hooks.clearSummaryList();
-    // 4.
+    // 4. The device change has asked for the name already, with its retries.
     std::string name;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    if (auto asked = names_.find(device.uid()); asked != names_.end())
+        name = asked->second.name;
+    else
         name = device.productName();
-        if (!name.empty())
-            break;
-        clock_.sleepMs(100);
-    }
     if (name.empty())
         name = "Unknown";
     const std::string vid = hex4(device.vendorId());
@@ -254,6 +252,7 @@ void HidDevices::hidArrival(HidDevice& device) {
 
 void HidDevices::hidRemoval(HidDevice& device) {
     HidHooks& hooks = hidHooks();
+    names_.erase(device.uid());
     _log("HIDRemoval " + device.identifier(), 4, 1);
     removalInProgress = true;
     hooks.stopMainTimer();
@@ -332,6 +331,43 @@ void HidDevices::hidDeviceChange() {
         hooks.restartMainTimer();
         return;
     }
+    changeWaiting_ = true;
+    runDueSteps();
+}
+
+bool HidDevices::namesPending() {
+    bool pending = false;
+    const uint32_t now = clock_.tickMs();
+    for (const auto& d : controller_->devices()) {
+        if (d->unplugged || positionOf(d.get()) != 0)
+            continue;
+        NameAsks& a = names_[d->uid()];
+        if (!a.name.empty() || a.asks >= kNameAsks)
+            continue;
+        if (a.asks > 0 && elapsedMs(a.lastAskMs, now) < kNameRetryMs) {
+            pending = true;
+            continue;
+        }
+        a.name = d->productName();
+        ++a.asks;
+        a.lastAskMs = now;
+        pending = pending || (a.name.empty() && a.asks < kNameAsks);
+    }
+    return pending;
+}
+
+void HidDevices::runDueSteps() {
+    if (!changeWaiting_)
+        return;
+    // The main timer stays stopped meanwhile, as it is from the arrival to the change's end.
+    if (arrivalSeen && controller_ && namesPending())
+        return;
+    changeWaiting_ = false;
+    finishDeviceChange();
+}
+
+void HidDevices::finishDeviceChange() {
+    HidHooks& hooks = hidHooks();
     if (arrivalSeen && controller_)
         controller_->enumerate();
     if (list.count > 0) {

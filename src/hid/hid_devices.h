@@ -5,7 +5,9 @@
 #include "hid/device_record.h"
 #include "hid/hid_controller.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 
@@ -52,6 +54,15 @@ public:
     // List position of a device object; 0 when not listed.
     int positionOf(const HidDevice* device) const;
 
+    // A device change waits while a new device answers no product name yet: it is asked again
+    // 100 ms later, five times at most, and the change goes on once every new device has named
+    // itself or had its five asks. The HID event pump calls this on each tick, so that the
+    // waits never hold the GUI thread.
+    static constexpr int kNameAsks = 5;
+    static constexpr uint32_t kNameRetryMs = 100;
+    void runDueSteps();
+    bool deviceChangeWaiting() const { return changeWaiting_; }
+
     // Controller events.
     bool hidEnumerate(HidDevice& device, int index) override;
     void hidArrival(HidDevice& device) override;
@@ -66,6 +77,18 @@ public:
 private:
     std::string vidPid(HidDevice& d) const;
     std::string serialPart(HidDevice& d) const;
+    // Asks the product name of each new device that has not named itself yet, when its retry
+    // is due; true while one of them still has asks left.
+    bool namesPending();
+    void finishDeviceChange();
+
+    struct NameAsks {
+        int asks = 0;
+        uint32_t lastAskMs = 0;
+        std::string name;
+    };
+    std::map<uint64_t, NameAsks> names_; // by device uid
+    bool changeWaiting_ = false;
 
     HidConfig& config_;
     Clock& clock_;

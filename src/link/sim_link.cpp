@@ -1,6 +1,8 @@
 #include "link/sim_link.h"
 
 #include "link/fpc_user.h"
+#include "link/framework_restart.h"
+#include "link/version_query.h"
 #include "log/event_log.h"
 #include "state/folders.h"
 #include "util/text.h"
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace mervo {
 namespace {
@@ -124,6 +127,7 @@ bool LinkPoll(uint32_t& result) {
 }
 
 void LinkDisconnect() {
+    frameworkRestart().cancel();
     LinkState& s = linkState();
     if (!s.connected)
         return;
@@ -132,33 +136,12 @@ void LinkDisconnect() {
 }
 
 bool QueryVersions(uint32_t& result) {
-    LinkState& s = linkState();
-    uint32_t version = 0;
-    uint32_t sim = 0;
-    uint8_t build = 0;
-    const uint16_t lib = 2005;
-    result = ipcres::Ok;
-    for (int pass = 0; pass < 5 && (version == 0 || sim == 0); ++pass) {
-        bool ok = IpcQueueRead(linkoff::FsuipcVersion, 4, &version, result) &&
-                  IpcQueueRead(linkoff::SimVersion, 4, &sim, result) &&
-                  IpcQueueRead(linkoff::BuildByte, 1, &build, result) &&
-                  (pass > 0 || IpcQueueWrite(linkoff::LibVersion, 2, &lib, result)) &&
-                  IpcProcess(result);
-        if (!ok) {
-            IpcClose();
-            return false;
-        }
-        linkClock().sleepMs(100);
-    }
-    s.fsuipcVersion = version;
-    s.simNumber = static_cast<uint16_t>(sim & 0xFFFF);
-    s.simName = simName(s.simNumber);
-    s.buildByte = build;
-    s.simBuildText = simBuildText(build);
-    s.fsuipcVersionText = fsuipcVersionText(version);
-    _log("FSUIPC Version = " + s.fsuipcVersionText, logcat::Debug, 1);
-    linkState().sim64 = version >= 0x60000000u;
-    return true;
+    VersionQuery query;
+    query.start();
+    while (const std::optional<uint32_t> wait = query.advance())
+        linkClock().sleepMs(*wait);
+    result = query.result();
+    return query.ok();
 }
 
 void SelectFsuipcFiles(bool sim64) {
@@ -220,23 +203,11 @@ void LuaControl(std::string_view control) {
 }
 
 void RestartFramework() {
-    if (!linkState().connected)
+    FrameworkRestart& restart = frameworkRestart();
+    if (!restart.start())
         return;
-    EventLog& log = eventLog();
-    Clock& clock = linkClock();
-    _log("Restarting LUA Engine...", logcat::Detail, 1);
-    log.consoleLineAbove2("Stopping INIT.LUA ...");
-    LuaControl("LuaKill init");
-    clock.sleepMs(1000);
-    log.consoleLineAbove2("Stopping MERVO.LUA ...");
-    LuaControl("LuaKill mervo");
-    clock.sleepMs(1000);
-    log.consoleLineAbove2("Starting MERVO.LUA ...");
-    LuaControl("Lua mervo");
-    clock.sleepMs(100);
-    log.consoleLineAbove2("MERVO restarting ...");
-    ShowSimMessage("MERVO restarting ...", 10);
-    _log("LUA Engine Restarted...", logcat::Detail, 1);
+    while (const std::optional<uint32_t> wait = restart.advance())
+        linkClock().sleepMs(*wait);
 }
 
 uint8_t ReadMailboxFlag() {
@@ -265,7 +236,9 @@ void SendCommand(std::string_view command) {
 
 void PumpCommands() {
     LinkState& s = linkState();
-    if (!s.connected || queue().empty())
+    // A restart under way holds the queue: a command must not reach a framework that is being
+    // stopped. What waits goes out after the restart.
+    if (!s.connected || queue().empty() || frameworkRestart().running())
         return;
     const uint32_t now = linkClock().tickMs();
     const uint32_t since = elapsedMs(s.lastSendMs, now);

@@ -76,6 +76,8 @@ std::string simName(uint16_t simNumber);         // 12 -> "P3D-64"
 
 bool LinkPoll(uint32_t& result);
 void LinkDisconnect();
+// Runs the version passes with the link clock's sleeps between them; the GUI runs a
+// VersionQuery on its event loop instead.
 bool QueryVersions(uint32_t& result);
 void SelectFsuipcFiles(bool sim64);
 std::string ReadAircraftPath();
@@ -83,6 +85,8 @@ std::string ReadSimFolder();
 void ShowSimMessage(std::string_view text, int16_t seconds);
 void RequestConfigReload();
 void LuaControl(std::string_view text);
+// Runs the whole restart with the link clock's sleeps (tools without an event loop); the GUI
+// advances frameworkRestart() on its timers instead. Does nothing while a restart is under way.
 void RestartFramework();
 uint8_t ReadMailboxFlag();
 
@@ -91,13 +95,15 @@ uint8_t ReadMailboxFlag();
 // everything while disconnected. Texts longer than the 60-byte mailbox are cut.
 void QueueCommand(std::string_view text);
 void SendCommand(std::string_view text);
-// Delivers at most one waiting command, keeping the spacing and overwrite rules.
+// Delivers at most one waiting command, keeping the spacing and overwrite rules; holds while a
+// framework restart is under way.
 void PumpCommands();
 size_t queuedCommandCount();
 // The commands waiting for the mailbox, oldest first.
 std::vector<std::string>& commandQueue();
-// Pumps until the queue is empty or `maxWaitMs` have passed (used when closing down, after the
-// timers that pump the queue have stopped). True when everything went out.
+// Pumps until the queue is empty or `maxWaitMs` have passed, sleeping between the pumps: for
+// tools without an event loop (the GUI drains on a local event loop). True when everything
+// went out.
 bool DrainCommands(uint32_t maxWaitMs);
 
 // `mervo --send TEXT`: 0 taken, 2 no FSUIPC, 3 not taken within 5 s.

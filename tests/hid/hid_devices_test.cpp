@@ -153,13 +153,44 @@ TEST(HidDiscovery, DevicesThatAreNotListed) {
     f.controller.plug(stick(0xFEED, 0xFACE, ""));                       // vJoy, no name
     f.controller.plug(stick(0x1234, 0x0003, "Hat only", "", 0x05, 0, true));
     f.controller.pump();
+    // vJoy names no product: the device change waits for it, asking again every 100 ms on the
+    // pump's ticks, five asks in all, and never sleeps.
+    EXPECT_EQ(f.ids(), std::vector<std::string>{"06A307620"});
+    for (int ask = 2; ask <= HidDevices::kNameAsks; ++ask) {
+        EXPECT_TRUE(f.devices.deviceChangeWaiting()) << ask;
+        f.clock.advance(99);
+        f.devices.runDueSteps();
+        EXPECT_EQ(f.ids().size(), 1u);
+        f.clock.advance(1);
+        f.devices.runDueSteps();
+    }
+    EXPECT_FALSE(f.devices.deviceChangeWaiting());
+    EXPECT_TRUE(f.clock.sleeps.empty());
     EXPECT_EQ(f.ids(), (std::vector<std::string>{"06A307620", "FEEDFACE0", "123400030"}));
     EXPECT_EQ(f.devices.list.at(2)->Name, "vJoy Virtual Joystick");
     EXPECT_EQ(f.devices.list.at(2)->ShortName, "vJoy Joystick");
-    // The empty name was asked five times with 100 ms pauses.
-    EXPECT_EQ(f.clock.sleeps, (std::vector<uint32_t>(5, 100)));
     EXPECT_EQ(f.devices.list.at(3)->ShortName, "Unknown Device");
     EXPECT_EQ(f.devices.list.at(3)->HatsCount, 1);
+}
+
+TEST(HidDiscovery, ADeviceNamedLateKeepsItsNameAndPlace) {
+    test::LogCapture log;
+    DevicesFixture f;
+    f.controller.plug(stick(0x044F, 0x0402, "Late Stick"), "fake", 2);
+    f.controller.plug(stick(0x044F, 0x0402, "Late Stick"));
+    f.controller.pump();
+    // The whole change waits, so the enumeration order (and so the instance digits) holds.
+    EXPECT_TRUE(f.ids().empty());
+    EXPECT_EQ(f.hooks.timerRestarts, 0) << "the main timer stays stopped meanwhile";
+    f.clock.advance(100);
+    f.devices.runDueSteps(); // second ask: still nothing
+    EXPECT_TRUE(f.ids().empty());
+    f.clock.advance(100);
+    f.devices.runDueSteps(); // third ask: named
+    EXPECT_EQ(f.ids(), (std::vector<std::string>{"044F04020", "044F04021"}));
+    EXPECT_EQ(f.devices.list.at(1)->Name, "Late Stick");
+    EXPECT_EQ(f.hooks.timerRestarts, 1);
+    EXPECT_TRUE(f.clock.sleeps.empty());
 }
 
 TEST(HidDiscovery, RemovalRenumbersAndArrivalAddsAFreshSlot) {

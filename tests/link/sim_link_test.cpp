@@ -1,6 +1,8 @@
 #include "app/program_state.h"
 #include "link/fpc_user.h"
+#include "link/framework_restart.h"
 #include "link/sim_link.h"
+#include "link/version_query.h"
 #include "state/folders.h"
 #include "util/text.h"
 
@@ -303,6 +305,110 @@ TEST_F(SimLinkTest, RestartFrameworkStepsAndTexts) {
                                "[MERVO] MERVO restarting ...", "[MERVO] LUA Engine Restarted..."}));
     EXPECT_TRUE(log.fileHas("[MAIN]  Restarting LUA Engine..."));
     EXPECT_TRUE(log.fileHas("[MAIN]  LUA Engine Restarted..."));
+}
+
+TEST_F(SimLinkTest, RestartRunsAsTimedStepsAndHoldsTheQueue) {
+    connect();
+    test::LogCapture log(true);
+    eventLog().settings() = {3, true, false, true};
+    clock.sleeps.clear();
+    FrameworkRestart& restart = frameworkRestart();
+    QueueCommand("RS:"); // goes out at once, before the first control
+    ASSERT_TRUE(restart.start());
+    EXPECT_FALSE(restart.start()) << "a restart under way is not started twice";
+    SendCommand("DD:3"); // queued while the framework is being stopped
+    const auto controls = [&] { return fsuipc.textsTo(linkoff::LuaControlText); };
+    using Controls = std::vector<std::string>;
+    EXPECT_EQ(controls(), Controls{"LuaKill init"});
+
+    // Each step is due after its wait; before that the caller is told how long is left.
+    struct {
+        uint32_t advanceMs;
+        std::optional<uint32_t> next;
+        Controls controls;
+    } steps[] = {
+        {0, 1000, {"LuaKill init"}},
+        {999, 1, {"LuaKill init"}},
+        {1, 1000, {"LuaKill init", "LuaKill mervo"}},
+        {1000, 100, {"LuaKill init", "LuaKill mervo", "Lua mervo"}},
+        {99, 1, {"LuaKill init", "LuaKill mervo", "Lua mervo"}},
+        {1, std::nullopt, {"LuaKill init", "LuaKill mervo", "Lua mervo"}},
+    };
+    for (const auto& s : steps) {
+        clock.advance(s.advanceMs);
+        PumpCommands();
+        EXPECT_EQ(fsuipc.taken, std::vector<std::string>{"RS:"}) << "the queue holds";
+        EXPECT_EQ(restart.advance(), s.next) << clock.tickMs();
+        EXPECT_EQ(controls(), s.controls);
+    }
+    EXPECT_FALSE(restart.running());
+    EXPECT_TRUE(clock.sleeps.empty()) << "nothing sleeps";
+    EXPECT_EQ(fsuipc.textsTo(linkoff::MessageText),
+              std::vector<std::string>{"MERVO restarting ..."});
+    EXPECT_TRUE(log.fileHas("[MAIN]  LUA Engine Restarted..."));
+
+    // The command queued meanwhile goes out after the restart's last step.
+    PumpCommands();
+    EXPECT_EQ(fsuipc.taken, (std::vector<std::string>{"RS:", "DD:3"}));
+    std::vector<uint32_t> order;
+    for (const auto& w : fsuipc.writes)
+        if (w.offset == linkoff::LuaControlText || w.offset == linkoff::MessageText ||
+            w.offset == linkoff::Mailbox)
+            order.push_back(w.offset);
+    EXPECT_EQ(order, (std::vector<uint32_t>{linkoff::Mailbox, linkoff::LuaControlText,
+                                            linkoff::LuaControlText, linkoff::LuaControlText,
+                                            linkoff::MessageText, linkoff::Mailbox}));
+}
+
+TEST_F(SimLinkTest, RestartNeedsTheLinkAndEndsWithIt) {
+    EXPECT_FALSE(frameworkRestart().start());
+    EXPECT_FALSE(frameworkRestart().running());
+    connect();
+    ASSERT_TRUE(frameworkRestart().start());
+    // FSUIPC goes away between the steps: the rest would reach nobody, and the queue is free
+    // again for the next connection.
+    fsuipc.kind = IpcServerKind::None;
+    uint32_t r = 0;
+    EXPECT_FALSE(LinkPoll(r));
+    EXPECT_FALSE(frameworkRestart().running());
+    clock.advance(1000);
+    EXPECT_EQ(frameworkRestart().advance(), std::nullopt);
+    EXPECT_EQ(fsuipc.textsTo(linkoff::LuaControlText), std::vector<std::string>{"LuaKill init"});
+}
+
+TEST_F(SimLinkTest, VersionPassesAreTimedSteps) {
+    connect();
+    const uint32_t version = fsuipc.space.value(linkoff::FsuipcVersion, 4);
+    fsuipc.space.setValue(linkoff::FsuipcVersion, 4, 0); // FSUIPC still starting
+    clock.sleeps.clear();
+    const int before = fsuipc.batches;
+    VersionQuery query;
+    query.start();
+    EXPECT_EQ(fsuipc.batches, before + 1);
+    EXPECT_EQ(query.advance(), 100u);
+    clock.advance(60);
+    EXPECT_EQ(query.advance(), 40u);
+    EXPECT_EQ(fsuipc.batches, before + 1);
+    clock.advance(40);
+    EXPECT_EQ(query.advance(), 100u);
+    EXPECT_EQ(fsuipc.batches, before + 2);
+    // The third pass gets an answer: the query ends there, without a pause after it.
+    fsuipc.space.setValue(linkoff::FsuipcVersion, 4, version);
+    clock.advance(100);
+    EXPECT_EQ(query.advance(), std::nullopt);
+    EXPECT_TRUE(query.ok());
+    EXPECT_EQ(fsuipc.batches, before + 3);
+    EXPECT_EQ(linkState().fsuipcVersionText, "6.0.9");
+    EXPECT_EQ(fsuipc.writesTo(linkoff::LibVersion).size(), 1u); // first pass only
+    EXPECT_TRUE(clock.sleeps.empty());
+
+    // Five passes at most; the blocking form sleeps the same pauses.
+    fsuipc.space.setValue(linkoff::FsuipcVersion, 4, 0);
+    uint32_t r = 0;
+    EXPECT_TRUE(QueryVersions(r));
+    EXPECT_EQ(fsuipc.batches, before + 8);
+    EXPECT_EQ(clock.sleeps, std::vector<uint32_t>(4, 100));
+    EXPECT_EQ(linkState().fsuipcVersionText, "0.0.0");
 }
 
 TEST_F(SimLinkTest, ScreenMessageReloadAndSimFolder) {

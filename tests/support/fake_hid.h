@@ -35,8 +35,10 @@ public:
 class FakeHidController final : public hid::HidController {
 public:
     void start() override {}
-    // Plugs every top-level collection of the description; returns the devices' uids.
-    std::vector<uint64_t> plug(const hid::DeviceDescription& d, const std::string& path = "fake") {
+    // Plugs every top-level collection of the description; returns the devices' uids. Each
+    // collection answers an empty product name to its first `emptyNameAnswers` asks.
+    std::vector<uint64_t> plug(const hid::DeviceDescription& d, const std::string& path = "fake",
+                               int emptyNameAnswers = 0) {
         std::string err;
         auto parsed = hid::parseReportDescriptor(d.descriptor, &err);
         EXPECT_TRUE(parsed) << err;
@@ -47,6 +49,7 @@ public:
         hid::DeviceInfo info{d.vendorId, d.productId, d.name, d.vendor, d.serial, path};
         for (size_t c = 0; c < shared->collections.size(); ++c) {
             auto dev = std::make_unique<FakeHidDevice>(info, shared, int(c));
+            dev->emptyNameAnswers = emptyNameAnswers;
             uids.push_back(dev->uid());
             postArrival(std::move(dev));
         }

@@ -10,8 +10,10 @@
 #include "console/console_hooks.h"
 #include "console/ui/console_window.h"
 #include "editor/ui/editor_window.h"
+#include "hid/hid_config.h"
 #include "link/sim_link.h"
 #include "log/event_log.h"
+#include "modules/ui/action_menu_view.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
 #include "modules/ui/module_bar.h"
@@ -640,12 +642,23 @@ void MainWindow::applyDeveloperControls() {
 }
 
 void MainWindow::aStartupActions() {
+    // The start-up yields to the event loop, where the window's first activation can arrive
+    // once more before the pending flag is cleared: it runs once all the same.
+    if (startupStarted_)
+        return;
+    startupStarted_ = true;
     const ProgramVersion v = programVersion();
     // 1.
     versionLabel_->setText(qs(v.longText()));
     _log("MERVO " + v.longText() + " GUI starting...", 2, 1);
-    // 2.
-    linkbridge::queryVersions();
+    // 2. The version passes are timed steps; the start-up goes on when they are in.
+    linkbridge::queryVersions(this, [this] { startupAfterVersions(); });
+}
+
+void MainWindow::startupAfterVersions() {
+    if (shutdownDone_)
+        return;
+    const ProgramVersion v = programVersion();
     linkbridge::selectFsuipcFiles();
     linkbridge::readSimFolder();
     // 3.
@@ -698,10 +711,18 @@ void MainWindow::aStartupActions() {
     // 12.
     if (auto* console = appWindows().console; console && console->isPaused())
         console->resume();
-    // 13.
+    // 13. The restart runs on the event loop; the start-up goes on when it has finished.
     linkbridge::queueCommand("RS:");
     yieldOnce();
-    linkbridge::restartFramework();
+    if (!linkbridge::restartFramework(this, [this] { startupAfterRestart(); }))
+        startupAfterRestart(); // a restart already under way does the framework's part
+}
+
+void MainWindow::startupAfterRestart() {
+    if (shutdownDone_)
+        return;
+    const ProgramVersion v = programVersion();
+    initSaitekPanels();
     // 14.-15.
     _log("MERVO " + v.longText() + " GUI start completed ...", 0, 1);
     _log("FSUIPC Path " + text::pathToUtf8(programFolders().mainFolder), 2, 1);
@@ -799,7 +820,7 @@ void MainWindow::wireConsoleHooks() {
     ConsoleHooks& h = consoleHooks();
     h.sendCommand = [](const std::string& cmd) { linkbridge::sendCommand(cmd); };
     h.yieldOnce = [] { QCoreApplication::processEvents(); };
-    h.restartFramework = [] { linkbridge::restartFramework(); };
+    h.restartFramework = [] { linkbridge::restartFramework(nullptr, {}); };
     h.connected = [] { return linkbridge::connected(); };
     h.moduleLoaded = [this] { return moduleLoaded_; };
     h.tracerActive = [this] { return tracerActive_; };
@@ -820,18 +841,43 @@ void MainWindow::saitekTick() {
 }
 
 void MainWindow::restart(bool fromHotKey) {
+    // Pressing the key again while the framework restarts does not restart it twice.
+    if (linkbridge::restartRunning())
+        return;
     if (fromHotKey)
         _log("[MERVO] Ctrl+Alt+R Restart Hotkey initiated", 0, 1);
     if (auto* console = appWindows().console; console && console->isPaused())
         console->resume();
     linkbridge::queueCommand("RS:");
     yieldOnce();
-    linkbridge::restartFramework();
+    linkbridge::restartFramework(this, [this, fromHotKey] { restartCompleted(fromHotKey); });
+}
+
+void MainWindow::restartCompleted(bool fromHotKey) {
+    if (shutdownDone_)
+        return;
+    initSaitekPanels();
     QFont f = reloadLabel_->font();
     f.setBold(false);
     reloadLabel_->setFont(f);
+    try {
+        hid::hidConfig().hidConfigLoad();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("Restart - Error reloading joystick configuration ") +
+                             e.what());
+    }
+    try {
+        actionMenuHub().rebuild();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("Restart - Error rebuilding action menu ") + e.what());
+    }
     if (fromHotKey)
         _log("[MERVO] Ctrl+Alt+R Restart Hotkey completed", 0, 1);
+}
+
+void MainWindow::initSaitekPanels() {
+    // The Saitek panels are not driven yet; their (re-)initialisation after a framework
+    // (re)start belongs here.
 }
 
 void MainWindow::aShutdownActions() {
@@ -842,6 +888,10 @@ void MainWindow::aShutdownActions() {
     try {
         for (QTimer* t : {timerMain_, timerHunter_, timerSlider_, timerSaitek_})
             t->stop();
+        if (ConsoleWindow* console = appWindows().console)
+            console->stopTimer();
+        if (EditorWindow* editor = appWindows().editor)
+            editor->timer()->stop();
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("[MERVO] Shutdown Actions Timers ") + e.what());
     }
@@ -850,8 +900,9 @@ void MainWindow::aShutdownActions() {
         sendCommand(cmd);
         yieldOnce();
     }
-    // The timers that pump the queue are stopped: deliver the rest now, for a bounded time.
-    DrainCommands(2000);
+    // The timers that pump the queue are stopped: deliver the rest now, for a bounded time and
+    // after a restart under way, without freezing the closing window.
+    linkbridge::drainCommands(2000);
     try {
         saveGuiSettings();
     } catch (const std::exception& e) {

@@ -51,6 +51,8 @@ public:
     void mainTick();
     void tracerTick();
     void saitekTick();
+    // Starts the framework restart; what follows it runs when it has finished. A request while
+    // one is under way is ignored.
     void restart(bool fromHotKey);
     void aShutdownActions();
 
@@ -72,6 +74,9 @@ public:
     bool firstActivationPending() const { return firstActivationPending_; }
     bool shutdownDone() const { return shutdownDone_; }
     QTimer* timerMain() const { return timerMain_; }
+    QTimer* timerHunter() const { return timerHunter_; }
+    QTimer* timerSaitek() const { return timerSaitek_; }
+    QTimer* timerSlider() const { return timerSlider_; }
     QCheckBox* checkBox(const QString& objectName) const;
     PictureButton* pageButton(const QString& name) const;
     QSystemTrayIcon* trayIcon() const { return tray_; }
@@ -128,6 +133,12 @@ private:
     void yieldOnce();
     void saveGuiSettings();
     void linkLost();
+    // The start-up's steps after the version query (3 to 13) and after the restart (14 to 16).
+    void startupAfterVersions();
+    void startupAfterRestart();
+    void restartCompleted(bool fromHotKey);
+    // Re-initialises the Saitek panels after a framework (re)start.
+    void initSaitekPanels();
 
     // Settings check boxes.
     void onMinToTray(bool on);
@@ -182,6 +193,7 @@ private:
 
     bool firstActivationPending_ = true;
     bool activating_ = false;        // the first activation processes events; nothing re-enters it
+    bool startupStarted_ = false;
     bool guiSettingsLoaded_ = false; // only settings that were read are written back
     bool shutdownDone_ = false;
     bool moduleLoaded_ = false;

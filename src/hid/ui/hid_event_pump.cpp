@@ -1,6 +1,7 @@
 #include "hid/ui/hid_event_pump.h"
 
 #include "hid/hid_controller.h"
+#include "hid/hid_devices.h"
 #include "hid/hid_runtime.h"
 #include "log/event_log.h"
 #include "state/folders.h"
@@ -18,6 +19,8 @@ void HidEventPump::tick() {
         return;
     try {
         controller_->pump();
+        // A device change waiting for a product name goes on when its retry is due.
+        hidDevices().runDueSteps();
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("HID event - ") + e.what());
     }

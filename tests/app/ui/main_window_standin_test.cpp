@@ -45,12 +45,13 @@ private slots:
         appWindows().main = main.get();
         appWindows().console = console.get();
 
-        // Start-up: connected, the restart reaches the framework, the Console follows its log.
+        // Start-up: connected, the restart reaches the framework, the Console follows its log
+        // (the start-up's last steps follow the restart, on the event loop).
         main->firstActivation();
         QVERIFY(linkState().connected);
+        QTRY_VERIFY_WITH_TIMEOUT(log.fileHas("MERVO GUI Main Timer started"), 5000);
         QVERIFY(console->isTailOpen());
         QVERIFY(standin.waitForLog("Command: RS:"));
-        QVERIFY(log.fileHas("MERVO GUI Main Timer started"));
 
         // Ctrl+Alt+R restarts the framework: its milestones appear once more.
         const auto starts = [&] {
@@ -64,7 +65,7 @@ private slots:
         const size_t before = starts();
         main->restart(true);
         QTRY_VERIFY_WITH_TIMEOUT(starts() > before, 5000);
-        QVERIFY(log.fileHas("[MERVO] Ctrl+Alt+R Restart Hotkey completed"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.fileHas("[MERVO] Ctrl+Alt+R Restart Hotkey completed"), 5000);
 
         // The loaded aircraft selects its module; automatic synchronisation locks the selector,
         // and config-sys.lua names the module for the framework.
