@@ -936,9 +936,7 @@ void HidConfig::CreateAircraftHidConfig(std::string_view name) {
     if (!fs::exists(moduleFile, ec)) {
         std::string error;
         fs::create_directories(moduleFolder, ec);
-        if (!writeFileAtomic(moduleFile,
-                             "Aircraft HID Configuration (config-hid.lua) - Holding File\r\n",
-                             &error))
+        if (!writeFileAtomic(moduleFile, kHidHoldingFile, &error))
             _log("CreateAircraftHidConfig 2 - " + error, 99);
     }
 }

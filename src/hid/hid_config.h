@@ -123,6 +123,9 @@ public:
     bool hidConfigSave(bool backup);
     bool hidConfigCheck(bool ask);
     void CreateAircraftHidConfig(std::string_view name);
+    // Written when no joystick file can be made for a module; the framework runs it as Lua.
+    static constexpr const char* kHidHoldingFile =
+        "-- Aircraft HID Configuration (config-hid.lua) - Holding File\r\n";
 
     // The file texts as they are written.
     std::string registryText() const;

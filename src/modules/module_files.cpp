@@ -87,9 +87,7 @@ UserFilesResult ensureUserFiles(const Folders& f, const std::string& module) {
         fs::create_directories(p.configFolder, ec);
         if (!copyFile(configTemplate, p.configUser)) {
             std::string error;
-            if (!writeFileAtomic(p.configUser,
-                                 "Aircraft User Configuration (config-user.lua) - Holding File\r\n",
-                                 &error)) {
+            if (!writeFileAtomic(p.configUser, kUserConfigHoldingFile, &error)) {
                 _log("filesystemCreateCurrentAircraftUserConfig - Error Creating Current "
                      "Aircraft User Configuration file " +
                          error,
@@ -100,7 +98,7 @@ UserFilesResult ensureUserFiles(const Folders& f, const std::string& module) {
     }
     if (!fileExists(p.user) && fileExists(f.userModuleTemplate)) {
         if (!copyFile(f.userModuleTemplate, p.user))
-            writeFileAtomic(p.user, "Aircraft User Functions (user.lua) - Holding File\r\n");
+            writeFileAtomic(p.user, kUserFunctionsHoldingFile);
     }
     return UserFilesResult::Ok;
 }

@@ -22,6 +22,13 @@ ModulePaths modulePaths(const Folders& f, const std::string& module);
 // Ensures lib-user.lua exists, copying it from its default; false when that failed.
 bool CheckUserLibrary(const Folders& f);
 
+// One-line files written when a module's file cannot be made from its template. The framework
+// runs them, so they are Lua comments.
+inline constexpr const char* kUserConfigHoldingFile =
+    "-- Aircraft User Configuration (config-user.lua) - Holding File\r\n";
+inline constexpr const char* kUserFunctionsHoldingFile =
+    "-- Aircraft User Functions (user.lua) - Holding File\r\n";
+
 enum class UserFilesResult { Ok, Fatal };
 // Ensures the module's config-user.lua and user.lua exist. Fatal means not even a holding
 // file could be written; the caller ends the program with "USER Config creation error!".

@@ -1,3 +1,5 @@
+#include "hid/hid_config.h"
+#include "modules/module_files.h"
 #include "util/lua_string.h"
 
 #include "support/real_lua.h"
@@ -127,4 +129,12 @@ TEST(LuaString, AssignmentShape) {
          {"-- ## X52 ## (06A307620) ## {SN#1} ############", "", "garbage without equals",
           "J[1]==2", "1x=2", "JSTK[x]=1", "JSTK[\"open=1", "x.y=1", "J[1][2][3][4]=1"})
         EXPECT_FALSE(lua::parseAssignment(notOne)) << notOne;
+}
+
+TEST(LuaString, HoldingFilesAreLuaTheFrameworkCanRun) {
+    for (const char* text :
+         {hid::HidConfig::kHidHoldingFile, kUserConfigHoldingFile, kUserFunctionsHoldingFile}) {
+        test::RealLua lua;
+        EXPECT_EQ(lua.run(text), "") << text;
+    }
 }
