@@ -1,0 +1,220 @@
+// The journeys: the real program, driven as a user drives it, against the stand-in.
+#include "journeys/journey.h"
+
+#include <fstream>
+
+namespace mervo::journey {
+namespace {
+
+// The stand-in loads the first aircraft of the demo simulator at start.
+constexpr const char* kFirstModule = "Airbus A320neo";
+constexpr const char* kBoeing = "SimObjects/Airplanes/Boeing 737-800 Demo/aircraft.cfg";
+constexpr const char* kBoeingModule = "Boeing 737-800";
+constexpr const char* kHandModule = "Bell 206 JetRanger";
+
+// A framework start in FSUIPC's log: one at the stand-in's start, one per restart after.
+constexpr const char* kFrameworkStart = "*** STARTING MERVO ***";
+
+bool lockedOn(const Widget& w, const std::string& module) {
+    return w.text == module && !w.enabled;
+}
+
+// The selector follows the loaded aircraft and locks while automatic synchronisation is on.
+void expectFollows(Mervo& m, const std::string& module) {
+    Widget w;
+    EXPECT_TRUE(m.waitFor(
+        kSelector, [&](const Widget& s) { return lockedOn(s, module); }, 15000, &w))
+        << "selector: " << w.answer;
+}
+
+// One restart request: exactly one framework start follows, and no second one.
+void expectOneRestart(const DemoCopy& demo, const std::function<bool()>& request,
+                      const char* what) {
+    const int before = countIn(demo.fsuipcLog(), kFrameworkStart);
+    ASSERT_TRUE(request()) << what;
+    EXPECT_TRUE(
+        waitUntil([&] { return countIn(demo.fsuipcLog(), kFrameworkStart) > before; }, 15000))
+        << what << ": the framework did not restart";
+    pause(2500);
+    EXPECT_EQ(countIn(demo.fsuipcLog(), kFrameworkStart), before + 1) << what;
+}
+
+TEST_F(JourneyTest, SelectLockRestartAndShutDownKeepTheSettings) {
+    const auto iniBefore = iniKeys(demo->guiIni());
+    ASSERT_FALSE(iniBefore.empty());
+    Mervo& m = startMervo("main");
+    ASSERT_TRUE(m.running());
+
+    m.mark("follow aircraft");
+    expectFollows(m, kFirstModule);
+    ASSERT_TRUE(standin->loadAircraft(kBoeing));
+    expectFollows(m, kBoeingModule);
+
+    m.mark("restart by hot key");
+    expectOneRestart(
+        *demo, [&] { return m.key("Ctrl+Alt+R"); }, "Ctrl+Alt+R");
+    EXPECT_EQ(countIn(demo->mervoLog(), "[MERVO] Ctrl+Alt+R Restart Hotkey initiated"), 1);
+    EXPECT_EQ(countIn(demo->mervoLog(), "[MERVO] Ctrl+Alt+R Restart Hotkey completed"), 1);
+    m.mark("restart by label");
+    expectOneRestart(
+        *demo, [&] { return m.click("lblReload"); }, "Reload LUA engine");
+    expectFollows(m, kBoeingModule);
+
+    // Synchronisation off, and a module of the user's choice.
+    m.mark("choose module");
+    ASSERT_TRUE(m.click("btn_fsx_sync"));
+    EXPECT_TRUE(m.waitFor(kSelector, [](const Widget& w) { return w.enabled; }));
+    ASSERT_TRUE(m.select(kSelector, kHandModule));
+    Widget shown;
+    EXPECT_TRUE(m.waitFor(
+        kSelector, [](const Widget& w) { return w.text == kHandModule; }, 5000, &shown));
+    pause(1500); // a main tick, which must leave the user's choice alone
+    shown = m.get(kSelector);
+    EXPECT_EQ(shown.text, kHandModule);
+    const bool syncShown = !shown.enabled;
+
+    ASSERT_EQ(m.close(), 0);
+
+    const auto iniAfter = iniKeys(demo->guiIni());
+    for (const auto& [key, value] : iniBefore)
+        EXPECT_TRUE(iniAfter.count(key)) << "mervo-gui.ini lost " << key;
+    for (const char* key :
+         {"General/DisplaySplash", "General/DynamicHID", "Logging/MervoLogLevel", "Logging/LUA"})
+        EXPECT_EQ(iniAfter.count(key) ? iniAfter.at(key) : "(missing)", iniBefore.at(key)) << key;
+
+    std::string error;
+    const auto cfg = configSysValues(demo->configSys(), &error);
+    ASSERT_EQ(error, "");
+    for (const char* key : {"DEFACFT", "DEFDEV", "FSXSYNC", "GLOBAL", "DEBUG", "SAITEK", "BARO",
+                            "VAS", "RUNAWAY", "FAULT", "PATH_USER"})
+        EXPECT_TRUE(cfg.count(key)) << "config-sys.lua lost " << key;
+    EXPECT_EQ(cfg.count("DEFACFT") ? cfg.at("DEFACFT") : "", shown.text);
+    EXPECT_EQ(cfg.count("FSXSYNC") ? cfg.at("FSXSYNC") : "", syncShown ? "1" : "0");
+    EXPECT_EQ(countIn(demo->mervoLog(), "MERVO Terminated"), 1);
+}
+
+TEST_F(JourneyTest, SecondCopyDuringRestartHandsOverAndEnds) {
+    Mervo& first = startMervo("first");
+    ASSERT_TRUE(first.running());
+    expectFollows(first, kFirstModule);
+    const std::string firstStart = "initialising (@";
+    ASSERT_EQ(countIn(demo->mervoLog(), firstStart), 1);
+
+    first.mark("restart with a second copy");
+    const int restarts = countIn(demo->fsuipcLog(), kFrameworkStart);
+    ASSERT_TRUE(first.click("lblReload"));
+    Mervo& second = newMervo("second");
+    ASSERT_TRUE(second.launch());
+    EXPECT_EQ(second.waitExit(15000), std::optional<int>(0)) << "the second copy did not end";
+    EXPECT_TRUE(
+        waitUntil([&] { return countIn(demo->fsuipcLog(), kFrameworkStart) > restarts; }, 15000));
+    EXPECT_EQ(countIn(demo->mervoLog(), "MERVO already running - application terminating"), 1);
+
+    // The first copy runs on and is still the one that answers.
+    ASSERT_TRUE(first.running());
+    EXPECT_EQ(first.probe("ping", 5000), "ok");
+    first.mark("third copy");
+    Mervo& third = newMervo("third");
+    ASSERT_TRUE(third.launch());
+    EXPECT_EQ(third.waitExit(15000), std::optional<int>(0)) << "the third copy did not end";
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(countIn(demo->mervoLog(), "MERVO already running - application terminating"), 2);
+    EXPECT_EQ(countIn(demo->mervoLog(), firstStart), 1) << "the first copy's log was replaced";
+
+    ASSERT_EQ(first.close(), 0);
+    EXPECT_EQ(countIn(demo->mervoLog(), firstStart), 1);
+    EXPECT_EQ(countIn(demo->mervoLog(), "MERVO Terminated"), 1);
+}
+
+TEST_F(JourneyTest, LostSimulatorResetsTheSelectorAndReconnects) {
+    Mervo& m = startMervo("main");
+    ASSERT_TRUE(m.running());
+    expectFollows(m, kFirstModule);
+    EXPECT_TRUE(m.waitFor("btn_fsx_sync", [](const Widget& w) { return w.enabled; }));
+    EXPECT_TRUE(m.waitFor("btn_joysticks", [](const Widget& w) { return w.enabled; }));
+
+    m.mark("simulator gone");
+    standin->kill();
+    Widget w;
+    EXPECT_TRUE(m.waitFor(
+        kSelector, [](const Widget& s) { return s.index == 0 && s.enabled; }, 10000, &w))
+        << "selector: " << w.answer;
+    // While FSUIPC is gone, nothing that needs it can be used.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(m.get("btn_fsx_sync").enabled) << "sync button, reading " << i;
+        EXPECT_FALSE(m.get("btn_joysticks").enabled) << "joystick page button, reading " << i;
+        EXPECT_EQ(m.get(kSelector).index, 0);
+        pause(700);
+    }
+
+    m.mark("simulator back");
+    ASSERT_TRUE(standin->start()) << "the stand-in did not start again";
+    standin->plugDemoDevices();
+    expectFollows(m, kFirstModule);
+    EXPECT_TRUE(m.waitFor("btn_fsx_sync", [](const Widget& s) { return s.enabled; }));
+    ASSERT_EQ(m.close(), 0);
+}
+
+TEST_F(JourneyTest, HostileDeviceTextsSurviveTheFrameworkAndARestart) {
+    // A device whose texts carry a quote, a backslash and a control character.
+    const std::string id = "123456780";
+    const std::string serial = "SN\"12\\\t7";
+    const fs::path device = demo->root / "hostile.json";
+    {
+        const std::string descriptor = readFile(demo->devices / "saitek_x52.json");
+        const size_t from = descriptor.find("\"report_descriptor_hex\"");
+        const size_t to = descriptor.find('\n', from);
+        ASSERT_NE(from, std::string::npos);
+        std::ofstream out(device, std::ios::binary);
+        out << "{\n  \"name\": \"Hostile Stick\",\n"
+            << "  \"product\": \"Stick \\\"Mk2\\\" C:\\\\Sim\",\n"
+            << "  \"vendor\": \"Journey\",\n  \"vendor_id\": \"1234\",\n"
+            << "  \"product_id\": \"5678\",\n  \"serial\": \"SN\\\"12\\\\\\t7\",\n  "
+            << descriptor.substr(from, to - from) << "\n}\n";
+    }
+
+    Mervo& m = startMervo("before");
+    ASSERT_TRUE(m.running());
+    m.mark("hostile device");
+    const int reloads = countIn(demo->fsuipcLog(), "[S] Configuration reloaded");
+    ASSERT_TRUE(standin->plug(device));
+
+    std::string error;
+    std::optional<RegistryEntry> written;
+    EXPECT_TRUE(waitUntil(
+        [&] { return (written = registryEntry(demo->hidRegistry(), id, &error)).has_value(); },
+        15000))
+        << "the device registry: " << error;
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->fields[7], serial) << "serial as Lua reads it";
+    EXPECT_NE(written->fields[1], "") << "short name";
+
+    // The framework loads what MERVO wrote.
+    EXPECT_TRUE(waitUntil(
+        [&] { return countIn(demo->fsuipcLog(), "[S] Configuration reloaded") > reloads; }, 15000))
+        << "no configuration reload after the device came";
+    const std::string log = readFile(demo->fsuipcLog());
+    EXPECT_EQ(log.find("[e]ERROR"), std::string::npos) << "the framework failed:\n" << log;
+
+    ASSERT_EQ(m.close(), 0);
+    const auto stamp = fs::last_write_time(demo->hidRegistry());
+
+    // MERVO reads the registry back at its next start and writes it again unchanged.
+    Mervo& again = startMervo("after");
+    ASSERT_TRUE(again.running());
+    again.mark("registry read back");
+    EXPECT_TRUE(waitUntil([&] { return fs::last_write_time(demo->hidRegistry()) != stamp; }, 15000))
+        << "the registry was not written again";
+    pause(1000);
+    std::optional<RegistryEntry> reread = registryEntry(demo->hidRegistry(), id, &error);
+    ASSERT_TRUE(reread.has_value()) << error;
+    EXPECT_EQ(reread->index, written->index);
+    EXPECT_EQ(reread->fields, written->fields);
+    EXPECT_EQ(countIn(demo->mervoLog(), "duplicate serial"), 0);
+    ASSERT_EQ(again.close(), 0);
+    const std::string after = readFile(demo->fsuipcLog());
+    EXPECT_EQ(after.find("[e]ERROR"), std::string::npos) << "the framework failed:\n" << after;
+}
+
+} // namespace
+} // namespace mervo::journey
