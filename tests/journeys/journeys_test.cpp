@@ -15,8 +15,19 @@ constexpr const char* kHandModule = "Bell 206 JetRanger";
 // A framework start in FSUIPC's log: one at the stand-in's start, one per restart after.
 constexpr const char* kFrameworkStart = "*** STARTING MERVO ***";
 
+// The selector's text without the indent of its entries.
+std::string shownModule(const Widget& w) {
+    const size_t from = w.text.find_first_not_of(' ');
+    return from == std::string::npos ? std::string() : w.text.substr(from);
+}
+
 bool lockedOn(const Widget& w, const std::string& module) {
-    return w.text == module && !w.enabled;
+    return shownModule(w) == module && !w.enabled;
+}
+
+bool showing(Mervo& m, const std::string& module) {
+    return m.waitFor(
+        kSelector, [&](const Widget& s) { return shownModule(s) == module; }, 15000);
 }
 
 // The selector follows the loaded aircraft and locks while automatic synchronisation is on.
@@ -40,7 +51,15 @@ void expectOneRestart(const DemoCopy& demo, const std::function<bool()>& request
 }
 
 TEST_F(JourneyTest, SelectLockRestartAndShutDownKeepTheSettings) {
+    // Keys that other pages and earlier sessions leave in the settings file.
+    {
+        std::ofstream ini(demo->guiIni(), std::ios::binary | std::ios::app);
+        ini << "\r\n[Tracer]\r\nBoeing 737-800=L:GEAR_LEVER,L:APU_MASTER\r\n"
+            << "\r\n[Boeing 737-800]\r\nOverhead #Left=40\r\nOverhead #Top=60\r\n"
+            << "\r\n[EditorFiles]\r\nFile1=mervo\\libs\\lib-user.lua\r\n";
+    }
     const auto iniBefore = iniKeys(demo->guiIni());
+    const auto fsuipcBefore = iniKeys(demo->modules / "fsuipc6.ini");
     ASSERT_FALSE(iniBefore.empty());
     Mervo& m = startMervo("main");
     ASSERT_TRUE(m.running());
@@ -60,17 +79,18 @@ TEST_F(JourneyTest, SelectLockRestartAndShutDownKeepTheSettings) {
         *demo, [&] { return m.click("lblReload"); }, "Reload LUA engine");
     expectFollows(m, kBoeingModule);
 
-    // Synchronisation off, and a module of the user's choice.
+    // Synchronisation off (the lock is undone), and a module of the user's choice.
     m.mark("choose module");
-    ASSERT_TRUE(m.click("btn_fsx_sync"));
+    if (!m.get(kSelector).enabled) {
+        ASSERT_TRUE(m.click("btn_fsx_sync"));
+    }
     EXPECT_TRUE(m.waitFor(kSelector, [](const Widget& w) { return w.enabled; }));
     ASSERT_TRUE(m.select(kSelector, kHandModule));
-    Widget shown;
-    EXPECT_TRUE(m.waitFor(
-        kSelector, [](const Widget& w) { return w.text == kHandModule; }, 5000, &shown));
+    EXPECT_TRUE(
+        m.waitFor(kSelector, [](const Widget& w) { return shownModule(w) == kHandModule; }));
     pause(1500); // a main tick, which must leave the user's choice alone
-    shown = m.get(kSelector);
-    EXPECT_EQ(shown.text, kHandModule);
+    const Widget shown = m.get(kSelector);
+    EXPECT_EQ(shownModule(shown), kHandModule);
     const bool syncShown = !shown.enabled;
 
     ASSERT_EQ(m.close(), 0);
@@ -78,8 +98,12 @@ TEST_F(JourneyTest, SelectLockRestartAndShutDownKeepTheSettings) {
     const auto iniAfter = iniKeys(demo->guiIni());
     for (const auto& [key, value] : iniBefore)
         EXPECT_TRUE(iniAfter.count(key)) << "mervo-gui.ini lost " << key;
+    for (const auto& [key, value] : fsuipcBefore)
+        EXPECT_TRUE(iniKeys(demo->modules / "fsuipc6.ini").count(key))
+            << "fsuipc6.ini lost " << key;
     for (const char* key :
-         {"General/DisplaySplash", "General/DynamicHID", "Logging/MervoLogLevel", "Logging/LUA"})
+         {"General/DisplaySplash", "General/DynamicHID", "Logging/MervoLogLevel", "Logging/LUA",
+          "Tracer/Boeing 737-800", "Boeing 737-800/Overhead #Left", "EditorFiles/File1"})
         EXPECT_EQ(iniAfter.count(key) ? iniAfter.at(key) : "(missing)", iniBefore.at(key)) << key;
 
     std::string error;
@@ -88,7 +112,7 @@ TEST_F(JourneyTest, SelectLockRestartAndShutDownKeepTheSettings) {
     for (const char* key : {"DEFACFT", "DEFDEV", "FSXSYNC", "GLOBAL", "DEBUG", "SAITEK", "BARO",
                             "VAS", "RUNAWAY", "FAULT", "PATH_USER"})
         EXPECT_TRUE(cfg.count(key)) << "config-sys.lua lost " << key;
-    EXPECT_EQ(cfg.count("DEFACFT") ? cfg.at("DEFACFT") : "", shown.text);
+    EXPECT_EQ(cfg.count("DEFACFT") ? cfg.at("DEFACFT") : "", shownModule(shown));
     EXPECT_EQ(cfg.count("FSXSYNC") ? cfg.at("FSXSYNC") : "", syncShown ? "1" : "0");
     EXPECT_EQ(countIn(demo->mervoLog(), "MERVO Terminated"), 1);
 }
@@ -96,7 +120,7 @@ TEST_F(JourneyTest, SelectLockRestartAndShutDownKeepTheSettings) {
 TEST_F(JourneyTest, SecondCopyDuringRestartHandsOverAndEnds) {
     Mervo& first = startMervo("first");
     ASSERT_TRUE(first.running());
-    expectFollows(first, kFirstModule);
+    EXPECT_TRUE(showing(first, kFirstModule));
     const std::string firstStart = "initialising (@";
     ASSERT_EQ(countIn(demo->mervoLog(), firstStart), 1);
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,7 +261,10 @@ void selectEntry(QWidget* w, const QString& text, const Reply& reply) {
         return reply("err not a combo box");
     if (!combo->isVisible() || !combo->isEnabled())
         return reply("err not enabled");
-    const int index = combo->findText(text, Qt::MatchExactly);
+    int index = combo->findText(text, Qt::MatchExactly);
+    for (int i = 0; index < 0 && i < combo->count(); ++i)
+        if (combo->itemText(i).trimmed() == text.trimmed())
+            index = i;
     if (index < 0)
         return reply("err no entry " + text.toStdString());
     reply("ok");
@@ -277,15 +281,22 @@ void pressKeys(const QString& sequence, const Reply& reply) {
     const QKeySequence keys = QKeySequence::fromString(sequence, QKeySequence::PortableText);
     if (keys.isEmpty())
         return reply("err bad key sequence");
+    // Without a window manager (Xvfb) no window becomes active by itself; the main window is
+    // then activated first, as the user's click on it would do.
+    if (!QApplication::activeWindow())
+        if (QMainWindow* m = mainWindow(); m && m->isVisible()) {
+            m->activateWindow();
+            QElapsedTimer waited;
+            waited.start();
+            while (!QApplication::activeWindow() && waited.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     QWindow* window = QGuiApplication::focusWindow();
     if (!window)
         if (QWidget* active = QApplication::activeWindow())
             window = active->windowHandle();
     if (!window)
-        if (QMainWindow* m = mainWindow())
-            window = m->windowHandle();
-    if (!window)
-        return reply("err no window");
+        return reply("err no active window");
     reply("ok");
     QPointer<QWindow> guard(window);
     for (int i = 0; i < keys.count() && guard; ++i) {

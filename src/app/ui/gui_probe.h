@@ -13,8 +13,9 @@
 //   get <name>           ok enabled=0|1 visible=0|1 checked=0|1 index=N count=N text=...
 //   items <name>         the entries of a combo box, tab-separated
 //   click <name>         mouse press and release on the widget's centre
-//   select <name> <text> chooses a combo box entry as a user does
-//   key <sequence>       key presses to the active window ("Ctrl+Alt+R")
+//   select <name> <text> chooses a combo box entry as a user does (text as shown, or trimmed)
+//   key <sequence>       key presses to the active window ("Ctrl+Alt+R"); with none active,
+//                        the main window is activated first
 //   close                closes the main window as its close button does
 //   windows              visible top-level windows: class|name|title|modal, tab-separated
 //   button <text>        clicks a button of the active dialog
