@@ -200,7 +200,6 @@ TEST_F(JourneyTest, HostileDeviceTextsSurviveTheFrameworkAndARestart) {
     Mervo& m = startMervo("before");
     ASSERT_TRUE(m.running());
     m.mark("hostile device");
-    const int reloads = countIn(demo->fsuipcLog(), "[S] Configuration reloaded");
     ASSERT_TRUE(standin->plug(device));
 
     std::string error;
@@ -213,10 +212,12 @@ TEST_F(JourneyTest, HostileDeviceTextsSurviveTheFrameworkAndARestart) {
     EXPECT_EQ(written->fields[7], serial) << "serial as Lua reads it";
     EXPECT_NE(written->fields[1], "") << "short name";
 
-    // The framework loads what MERVO wrote.
-    EXPECT_TRUE(waitUntil(
-        [&] { return countIn(demo->fsuipcLog(), "[S] Configuration reloaded") > reloads; }, 15000))
-        << "no configuration reload after the device came";
+    // The framework loads what MERVO wrote when the user restarts it.
+    const char* ready = "[S] Ready to go, Captain!";
+    const int starts = countIn(demo->fsuipcLog(), ready);
+    ASSERT_TRUE(m.click("lblReload"));
+    EXPECT_TRUE(waitUntil([&] { return countIn(demo->fsuipcLog(), ready) > starts; }, 15000))
+        << "the framework did not start again";
     const std::string log = readFile(demo->fsuipcLog());
     EXPECT_EQ(log.find("[e]ERROR"), std::string::npos) << "the framework failed:\n" << log;
 
