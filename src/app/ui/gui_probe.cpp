@@ -2,14 +2,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
+#include <QStyle>
 #include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
@@ -240,7 +244,11 @@ void clickWidget(QWidget* w, const Reply& reply) {
     QWindow* window = top->windowHandle();
     if (!window)
         return reply("err no window");
-    const QPoint local = w->mapTo(top, w->rect().center());
+    // A check box takes clicks on its box and caption only, which a wide cell leaves off-centre.
+    QPoint spot = w->rect().center();
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+        spot.setX(w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) / 2 + 1);
+    const QPoint local = w->mapTo(top, spot);
     QWidget* hit = top->childAt(local);
     if (hit && hit != w && !w->isAncestorOf(hit))
         return reply("err covered by " + hit->objectName().toStdString());
@@ -318,11 +326,14 @@ void pressKeys(const QString& sequence, const Reply& reply) {
 std::string windowsText() {
     QStringList out;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible())
-            out << QString("%1|%2|%3|%4")
+        if (top->isVisible()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            out << QString("%1|%2|%3|%4|%5")
                        .arg(top->metaObject()->className(), top->objectName(),
                             escaped(top->windowTitle()))
-                       .arg(top->isModal() ? 1 : 0);
+                       .arg(top->isModal() ? 1 : 0)
+                       .arg(box ? escaped(box->text()) : QString());
+        }
     return ("ok " + out.join('\t')).toStdString();
 }
 

@@ -12,12 +12,13 @@
 //   ping                 answered by the GUI thread
 //   get <name>           ok enabled=0|1 visible=0|1 checked=0|1 index=N count=N text=...
 //   items <name>         the entries of a combo box, tab-separated
-//   click <name>         mouse press and release on the widget's centre
+//   click <name>         mouse press and release on the widget's centre (on a check box: its box)
 //   select <name> <text> chooses a combo box entry as a user does (text as shown, or trimmed)
 //   key <sequence>       key presses to the active window ("Ctrl+Alt+R"); with none active,
 //                        the main window is activated first
 //   close                closes the main window as its close button does
-//   windows              visible top-level windows: class|name|title|modal, tab-separated
+//   windows              visible top-level windows, tab-separated: class|name|title|modal|
+//                        the text of a message box
 //   button <text>        clicks a button of the active dialog
 #pragma once
 
