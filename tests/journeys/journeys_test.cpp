@@ -123,6 +123,11 @@ TEST_F(JourneyTest, SecondCopyDuringRestartHandsOverAndEnds) {
     EXPECT_TRUE(showing(first, kFirstModule));
     const std::string firstStart = "initialising (@";
     ASSERT_EQ(countIn(demo->mervoLog(), firstStart), 1);
+    // What the first copy has logged so far stays at the head of the log.
+    const std::string firstLines = readFile(demo->mervoLog());
+    auto keepsFirstLines = [&] {
+        return readFile(demo->mervoLog()).compare(0, firstLines.size(), firstLines) == 0;
+    };
 
     first.mark("restart with a second copy");
     const int restarts = countIn(demo->fsuipcLog(), kFrameworkStart);
@@ -143,10 +148,13 @@ TEST_F(JourneyTest, SecondCopyDuringRestartHandsOverAndEnds) {
     EXPECT_EQ(third.waitExit(15000), std::optional<int>(0)) << "the third copy did not end";
     EXPECT_TRUE(first.running());
     EXPECT_EQ(countIn(demo->mervoLog(), "MERVO already running - application terminating"), 2);
-    EXPECT_EQ(countIn(demo->mervoLog(), firstStart), 1) << "the first copy's log was replaced";
+    EXPECT_EQ(countIn(demo->mervoLog(), firstStart), 1);
+    EXPECT_TRUE(keepsFirstLines()) << "the first copy's log was replaced";
 
     ASSERT_EQ(first.close(), 0);
     EXPECT_EQ(countIn(demo->mervoLog(), firstStart), 1);
+    EXPECT_TRUE(keepsFirstLines());
+    EXPECT_EQ(countIn(demo->mervoLog(), "MERVO already running - application terminating"), 2);
     EXPECT_EQ(countIn(demo->mervoLog(), "MERVO Terminated"), 1);
 }
 
