@@ -1,6 +1,7 @@
 // Program entry: hand-over to a running copy, event log, windows, message loop.
 #include "app/command_line.h"
 #include "app/program_state.h"
+#include "app/ui/gui_probe.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_dialogs.h"
 #include "app/ui/splash_window.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
          1);
 
     QApplication app(argc, argv);
+    // Only for the journey tests: measures the GUI thread and lets a test drive the widgets.
+    const auto probe = GuiProbe::startFromEnvironment();
     QtDialogs qtDialogs;
     setDialogs(&qtDialogs);
     // A fatal exit may come before the event loop runs; the queued quit then ends it at once.

@@ -1,0 +1,647 @@
+#include "journeys/journey.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace mervo::journey {
+
+namespace {
+
+const fs::path kBuild = MERVO_BINARY_DIR;
+const fs::path kSource = MERVO_SOURCE_DIR;
+const char* kLagReport = "journey-gui-lag.txt";
+
+std::string tempFolder(const char* pattern) {
+    std::string t = (fs::temp_directory_path() / pattern).string();
+    if (!::mkdtemp(t.data()))
+        return {};
+    return t;
+}
+
+std::string trim(std::string s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    while (!s.empty() && s.front() == ' ')
+        s.erase(s.begin());
+    return s;
+}
+
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        const char e = s[++i];
+        out += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+    }
+    return out;
+}
+
+Lag parseLag(const std::string& text) {
+    // "<ms> at <ms> during <step>"
+    Lag lag;
+    std::istringstream in(text);
+    double ms = -1;
+    if (in >> ms) {
+        lag.ms = ms;
+        std::string rest;
+        std::getline(in, rest);
+        lag.where = trim(rest);
+    }
+    return lag;
+}
+
+std::string lagText(const Lag& l) {
+    if (l.ms < 0)
+        return "not measured";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f ms", l.ms);
+    return std::string(buf) + " (" + l.where + ")";
+}
+
+// The report of every journey's GUI-thread waits starts afresh with each run.
+class LagReportReset : public ::testing::Environment {
+public:
+    void SetUp() override { std::ofstream(kBuild / kLagReport, std::ios::trunc); }
+};
+const auto* const kLagReportReset = ::testing::AddGlobalTestEnvironment(new LagReportReset);
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+int countIn(const fs::path& file, const std::string& needle) {
+    const std::string text = readFile(file);
+    int n = 0;
+    for (size_t pos = text.find(needle); pos != std::string::npos;
+         pos = text.find(needle, pos + needle.size()))
+        ++n;
+    return n;
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pause(50);
+    }
+}
+
+void pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ChildProcess::~ChildProcess() {
+    kill();
+}
+
+bool ChildProcess::start(const std::vector<std::string>& args, const fs::path& folder,
+                         const std::map<std::string, std::string>& env, const fs::path& output) {
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (!env.count(v.substr(0, v.find('='))))
+            vars.push_back(v);
+    }
+    for (const auto& [k, v] : env)
+        vars.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    pid_ = pid;
+    code_.reset();
+    return true;
+}
+
+bool ChildProcess::running() {
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> ChildProcess::waitExit(int ms) {
+    waitUntil([&] { return !running(); }, ms);
+    return pid_ > 0 ? std::nullopt : code_;
+}
+
+void ChildProcess::kill() {
+    if (!running())
+        return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    code_ = 128 + SIGKILL;
+    pid_ = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DemoCopy::DemoCopy() {
+    root = tempFolder("mervo-journey-XXXXXX");
+    endpoint = tempFolder("mervo-jfs-XXXXXX");
+    sockets = tempFolder("mervo-jso-XXXXXX");
+    fs::copy(kSource / "share" / "demo", root, fs::copy_options::recursive);
+    simRoot = root / "Prepar3D v5";
+    modules = simRoot / "Modules";
+    config = modules / "mervo-cfg";
+    devices = root / "hid-devices";
+    // The interface pictures are drawn by the build.
+    const fs::path images = modules / "mervo" / "data" / "images";
+    fs::create_directories(images);
+    fs::copy(kBuild / "pictures", images,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+DemoCopy::~DemoCopy() {
+    std::error_code ec;
+    if (!std::getenv("MERVO_JOURNEY_KEEP"))
+        fs::remove_all(root, ec);
+    else
+        std::printf("[ journey  ] demo copy kept: %s\n", root.c_str());
+    fs::remove_all(endpoint, ec);
+    fs::remove_all(sockets, ec);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool Standin::start() {
+    const std::vector<std::string> args = {(kBuild / "sim-standin").string(),
+                                           "run",
+                                           "--folder",
+                                           demo_.modules.string(),
+                                           "--sim-root",
+                                           demo_.simRoot.string(),
+                                           "--endpoint",
+                                           demo_.endpoint.string()};
+    if (!process_.start(args, demo_.modules, {}, demo_.root / "standin.out"))
+        return false;
+    return waitUntil(
+        [&] {
+            return process_.running() && control({"get", "0x3304", "4"}).has_value();
+        },
+        10000);
+}
+
+std::optional<std::string> Standin::control(const std::vector<std::string>& words) const {
+    std::vector<std::string> args = {(kBuild / "sim-standin").string(), "--endpoint",
+                                     demo_.endpoint.string()};
+    args.insert(args.end(), words.begin(), words.end());
+    const fs::path out = demo_.root / "standin-control.out";
+    std::error_code ec;
+    fs::remove(out, ec);
+    ChildProcess p;
+    if (!p.start(args, demo_.modules, {}, out))
+        return std::nullopt;
+    const auto code = p.waitExit(10000);
+    if (!code || *code != 0)
+        return std::nullopt;
+    return readFile(out);
+}
+
+bool Standin::plug(const fs::path& deviceFile) const {
+    return control({"hid", "plug", deviceFile.string()}).has_value();
+}
+
+void Standin::plugDemoDevices() const {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(demo_.devices))
+        if (e.path().extension() == ".json")
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files)
+        EXPECT_TRUE(plug(f)) << "plugging " << f;
+}
+
+bool Standin::loadAircraft(const std::string& relativePath) const {
+    return control({"load-aircraft", relativePath}).has_value();
+}
+
+void Standin::kill() {
+    process_.kill();
+}
+
+void Standin::stop() {
+    if (!process_.running())
+        return;
+    control({"stop"});
+    if (!process_.waitExit(3000))
+        process_.kill();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Mervo::Mervo(const DemoCopy& demo, std::string label)
+    : demo_(demo), label_(std::move(label)), probeSocket_(demo.sockets / ("probe-" + label_)) {}
+
+Mervo::~Mervo() {
+    disconnect();
+    process_.kill();
+}
+
+bool Mervo::launch() {
+    std::map<std::string, std::string> env = {
+        {"MERVO_FSUIPC_ENDPOINT", demo_.endpoint.string()},
+        {"MERVO_HID", "standin"},
+        {"MERVO_INSTANCE_SOCKET", (demo_.sockets / "instance").string()},
+        {"MERVO_PROBE", probeSocket_.string()},
+    };
+    // Xvfb gives the program a real window system; without a display it still runs.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        env["QT_QPA_PLATFORM"] = "offscreen";
+    std::error_code ec;
+    fs::remove(probeSocket_.string() + ".lag", ec);
+    return process_.start({(kBuild / "mervo").string()}, demo_.modules, env,
+                          demo_.root / ("mervo-" + label_ + ".out"));
+}
+
+bool Mervo::waitReady(int ms) {
+    // The start-up actions end with the first main tick, the last line of the start.
+    const bool ready = waitUntil(
+        [&] {
+            if (!process_.running())
+                return true;
+            // The last start in the log has come to its end.
+            const std::string log = readFile(demo_.mervoLog());
+            const size_t start = log.rfind("initialising (@");
+            return start != std::string::npos &&
+                   log.find("MERVO GUI Main Timer started", start) != std::string::npos &&
+                   probe("ping", 1000) == "ok";
+        },
+        ms);
+    if (!ready || !process_.running())
+        return false;
+    startupLag = takeLag();
+    mark("running");
+    return true;
+}
+
+void Mervo::disconnect() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+std::string Mervo::probe(const std::string& command, int timeoutMs) {
+    if (fd_ < 0) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = probeSocket_.string();
+        if (path.size() >= sizeof addr.sun_path)
+            return {};
+        std::copy(path.begin(), path.end(), addr.sun_path);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            disconnect();
+            return {};
+        }
+    }
+    const std::string line = command + "\n";
+    if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size())) {
+        disconnect();
+        return {};
+    }
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (answer.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        pollfd p{fd_, POLLIN, 0};
+        char buf[4096];
+        if (left <= 0 || ::poll(&p, 1, int(left)) <= 0) {
+            // A late answer must not be taken for the next command's.
+            disconnect();
+            return {};
+        }
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n <= 0) {
+            disconnect();
+            return {};
+        }
+        answer.append(buf, size_t(n));
+    }
+    return answer.substr(0, answer.find('\n'));
+}
+
+Widget Mervo::get(const std::string& name) {
+    Widget w;
+    w.answer = probe("get " + name);
+    if (w.answer.rfind("ok ", 0) != 0)
+        return w;
+    w.found = true;
+    const std::string& a = w.answer;
+    auto field = [&](const char* key) -> std::string {
+        const std::string k = std::string(" ") + key + "=";
+        const size_t p = a.find(k);
+        if (p == std::string::npos)
+            return {};
+        const size_t from = p + k.size();
+        return a.substr(from, a.find(' ', from) - from);
+    };
+    w.enabled = field("enabled") == "1";
+    w.visible = field("visible") == "1";
+    w.checked = field("checked") == "1";
+    w.index = std::atoi(field("index").c_str());
+    w.count = std::atoi(field("count").c_str());
+    const size_t t = a.find(" text=");
+    w.text = t == std::string::npos ? "" : unescape(a.substr(t + 6));
+    return w;
+}
+
+bool Mervo::click(const std::string& name) {
+    return probe("click " + name) == "ok";
+}
+
+bool Mervo::select(const std::string& name, const std::string& text) {
+    return probe("select " + name + " " + text) == "ok";
+}
+
+bool Mervo::key(const std::string& sequence) {
+    return probe("key " + sequence) == "ok";
+}
+
+bool Mervo::waitFor(const std::string& name, const std::function<bool(const Widget&)>& check,
+                    int ms, Widget* last) {
+    Widget w;
+    const bool ok = waitUntil(
+        [&] {
+            w = get(name);
+            return w.found && check(w);
+        },
+        ms);
+    if (last)
+        *last = w;
+    return ok;
+}
+
+std::optional<int> Mervo::close(int ms) {
+    runningLag = takeLag();
+    mark("shutdown");
+    if (probe("close") != "ok")
+        return std::nullopt;
+    disconnect();
+    const auto code = process_.waitExit(ms);
+    // The shutdown itself is part of the running program's waits.
+    const Lag last = finalLag();
+    if (last.ms > runningLag.ms)
+        runningLag = last;
+    return code;
+}
+
+Lag Mervo::takeLag() {
+    const std::string a = probe("lag");
+    if (a.rfind("ok ", 0) != 0)
+        return {};
+    probe("lag-reset");
+    return parseLag(a.substr(3));
+}
+
+Lag Mervo::finalLag() const {
+    return parseLag(readFile(probeSocket_.string() + ".lag"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lua
+
+namespace {
+
+struct LuaState {
+    lua_State* L = luaL_newstate();
+    ~LuaState() { lua_close(L); }
+};
+
+constexpr const char* kFrameworkTables[] = {"CFG",     "J",      "VRI",     "JSTK",
+                                            "JSTKrp",  "JSTKrl", "JSTK2",   "JSTK2rp",
+                                            "JSTK2rl", "JSTK3",  "JSTK3rp", "JSTK3rl"};
+
+std::string runFile(lua_State* L, const fs::path& file) {
+    if (luaL_loadfilex(L, file.c_str(), "t") != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        std::string e = lua_tostring(L, -1) ? lua_tostring(L, -1) : "unknown error";
+        lua_pop(L, 1);
+        return e;
+    }
+    return {};
+}
+
+void predefine(lua_State* L) {
+    luaL_openlibs(L);
+    for (const char* t : kFrameworkTables) {
+        lua_newtable(L);
+        lua_setglobal(L, t);
+    }
+}
+
+std::string fieldText(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+        size_t n = 0;
+        const char* s = lua_tolstring(L, index, &n);
+        return std::string(s, n);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string loadLikeFramework(const fs::path& file, const fs::path& systemFolder) {
+    LuaState lua;
+    predefine(lua.L);
+    const fs::path registry = systemFolder / "config-hid.lua";
+    // A module's device file fills the tables that the system registry creates.
+    if (file.filename() == "config-hid.lua" && file != registry)
+        if (std::string e = runFile(lua.L, registry); !e.empty())
+            return "system registry: " + e;
+    return runFile(lua.L, file);
+}
+
+std::optional<RegistryEntry> registryEntry(const fs::path& registryFile, const std::string& id,
+                                           std::string* error) {
+    LuaState lua;
+    predefine(lua.L);
+    if (std::string e = runFile(lua.L, registryFile); !e.empty()) {
+        *error = e;
+        return std::nullopt;
+    }
+    lua_State* L = lua.L;
+    lua_getglobal(L, "J");
+    const lua_Integer count = (lua_geti(L, -1, 0), lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    for (lua_Integer i = 1; i <= count; ++i) {
+        if (lua_geti(L, -1, i) != LUA_TTABLE) {
+            lua_pop(L, 1);
+            continue;
+        }
+        RegistryEntry entry;
+        entry.index = int(i);
+        for (int k = 1; k <= 8; ++k) {
+            lua_geti(L, -1, k);
+            entry.fields.push_back(fieldText(L, -1));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (entry.fields[0] == id)
+            return entry;
+    }
+    *error = "no entry for " + id;
+    return std::nullopt;
+}
+
+std::map<std::string, std::string> configSysValues(const fs::path& file, std::string* error) {
+    LuaState lua;
+    predefine(lua.L);
+    std::map<std::string, std::string> out;
+    if (std::string e = runFile(lua.L, file); !e.empty()) {
+        *error = e;
+        return out;
+    }
+    lua_getglobal(lua.L, "CFG");
+    lua_pushnil(lua.L);
+    while (lua_next(lua.L, -2)) {
+        lua_pushvalue(lua.L, -2);
+        const std::string key = fieldText(lua.L, -1);
+        lua_pop(lua.L, 1);
+        out[key] = fieldText(lua.L, -1);
+        lua_pop(lua.L, 1);
+    }
+    return out;
+}
+
+std::map<std::string, std::string> iniKeys(const fs::path& file) {
+    std::map<std::string, std::string> out;
+    std::istringstream in(readFile(file));
+    std::string line, section;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            out[section + "/" + trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void JourneyTest::SetUp() {
+    demo = std::make_unique<DemoCopy>();
+    ASSERT_FALSE(demo->root.empty());
+    standin = std::make_unique<Standin>(*demo);
+    ASSERT_TRUE(standin->start()) << "the stand-in did not start";
+    standin->plugDemoDevices();
+}
+
+Mervo& JourneyTest::newMervo(const std::string& label) {
+    copies.push_back(std::make_unique<Mervo>(*demo, label));
+    return *copies.back();
+}
+
+Mervo& JourneyTest::startMervo(const std::string& label) {
+    Mervo& m = newMervo(label);
+    EXPECT_TRUE(m.launch()) << label << " did not start";
+    EXPECT_TRUE(m.waitReady()) << label << " did not come up; see " << demo->root;
+    return m;
+}
+
+void JourneyTest::TearDown() {
+    // Copies still running are ended: closed as a user does, else killed.
+    for (auto& m : copies) {
+        if (!m->running())
+            continue;
+        if (m->probe("ping", 2000) == "ok")
+            m->close(15000);
+        m->kill();
+    }
+    if (standin)
+        standin->stop();
+
+    if (demo) {
+        // Every framework file that MERVO left behind loads in Lua.
+        int files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(demo->config)) {
+            if (!e.is_regular_file() || e.path().extension() != ".lua")
+                continue;
+            ++files;
+            EXPECT_EQ(loadLikeFramework(e.path(), demo->config / "system"), "")
+                << e.path().lexically_relative(demo->root) << " does not load in Lua";
+        }
+        EXPECT_GT(files, 0);
+    }
+
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::ofstream report(kBuild / kLagReport, std::ios::app);
+    for (auto& m : copies) {
+        if (m->startupLag.ms < 0 && m->runningLag.ms < 0)
+            continue;
+        const std::string line = std::string(info->name()) + "\t" + m->label() + "\tstart-up " +
+                                 lagText(m->startupLag) + "\trunning " + lagText(m->runningLag);
+        report << line << "\n";
+        // Goal: under 100 ms while running; measured and reported, never asserted.
+        std::printf("[ GUI lag  ] %s\n", line.c_str());
+    }
+    copies.clear();
+    standin.reset();
+    demo.reset();
+}
+
+} // namespace mervo::journey
