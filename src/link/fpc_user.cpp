@@ -89,7 +89,10 @@ bool FpcUser::open(uint32_t requiredSim, uint32_t& result) {
             ok = process(r);
         if (!ok)
             return failClosing(result, r);
-        clock_->sleepMs(ipcwire::PauseMs);
+        // The pause spaces the passes; once both versions are in there is no next pass to
+        // space, and the caller (the GUI thread) would only wait.
+        if (fsuipcVersion_ == 0 || simVersion_ == 0)
+            clock_->sleepMs(ipcwire::PauseMs);
     }
 
     if (fsuipcVersion_ < ipcwire::MinFsuipcVersion ||
@@ -152,6 +155,9 @@ bool FpcUser::process(uint32_t& result) {
     for (int attempt = 0; attempt < ipcwire::SendAttempts; ++attempt) {
         answer = transport_->send(sent, sendTimeoutMs_);
         if (answer.status == IpcSendStatus::Answered)
+            break;
+        // FSUIPC's window is gone: no retry can reach it, and each one would hold the caller.
+        if (transport_->findServer() == IpcServerKind::None)
             break;
         clock_->sleepMs(ipcwire::PauseMs);
     }

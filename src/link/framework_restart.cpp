@@ -16,7 +16,10 @@ bool FrameworkRestart::start() {
     running_ = true;
     next_ = 0;
     _log("Restarting LUA Engine...", logcat::Detail, 1);
-    runStep();
+    draining_ = queuedCommandCount() > 0;
+    startMs_ = linkClock().tickMs();
+    if (!draining_)
+        runStep();
     return true;
 }
 
@@ -25,6 +28,17 @@ std::optional<uint32_t> FrameworkRestart::advance() {
         cancel();
     if (!running_)
         return std::nullopt;
+    if (draining_) {
+        // A framework that takes no commands costs each one the overwrite time; after that
+        // the restart goes ahead and the rest waits for it.
+        PumpCommands();
+        if (queuedCommandCount() > 0 && elapsedMs(startMs_, linkClock().tickMs()) <
+                                            linkpace::OverwriteAfterMs + linkpace::MinSpacingMs)
+            return linkpace::MinSpacingMs / 2;
+        draining_ = false;
+        runStep();
+        return running_ ? std::optional<uint32_t>(waitMs_) : std::nullopt;
+    }
     const uint32_t since = elapsedMs(lastStepMs_, linkClock().tickMs());
     if (since < waitMs_)
         return waitMs_ - since;

@@ -24,8 +24,9 @@ inline constexpr std::array<RestartStep, 4> kRestartSteps = {{
     {"MERVO restarting ...", nullptr, 0},
 }};
 
-// One restart at a time. While it runs, PumpCommands holds the command queue, so no command
-// lands in the mailbox of a framework that is being stopped; the queue goes on afterwards.
+// One restart at a time. Commands queued before it ("RS:") go out first, within the pump's own
+// spacing and overwrite rules; then PumpCommands holds the queue while the steps run, so no
+// command lands in the mailbox of a framework that is being stopped; it goes on afterwards.
 class FrameworkRestart {
 public:
     // Logs the start and runs the first step. False when the link is down or a restart is
@@ -35,13 +36,17 @@ public:
     // until the following step is due, or nothing once the restart has finished.
     std::optional<uint32_t> advance();
     bool running() const { return running_; }
+    // True while the steps run and the queue must wait (not while earlier commands go out).
+    bool holdsCommands() const { return running_ && !draining_; }
     // The link went down: the remaining steps would reach nobody.
-    void cancel() { running_ = false; }
+    void cancel() { running_ = draining_ = false; }
 
 private:
     void runStep();
     size_t next_ = 0;
     bool running_ = false;
+    bool draining_ = false; // the commands queued before the restart are still going out
+    uint32_t startMs_ = 0;
     uint32_t lastStepMs_ = 0;
     uint32_t waitMs_ = 0;
 };

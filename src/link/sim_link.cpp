@@ -238,7 +238,7 @@ void PumpCommands() {
     LinkState& s = linkState();
     // A restart under way holds the queue: a command must not reach a framework that is being
     // stopped. What waits goes out after the restart.
-    if (!s.connected || queue().empty() || frameworkRestart().running())
+    if (!s.connected || queue().empty() || frameworkRestart().holdsCommands())
         return;
     const uint32_t now = linkClock().tickMs();
     const uint32_t since = elapsedMs(s.lastSendMs, now);

@@ -165,8 +165,9 @@ TEST_F(JourneyTest, LostSimulatorResetsTheSelectorAndReconnects) {
     EXPECT_TRUE(m.waitFor("btn_fsx_sync", [](const Widget& w) { return w.enabled; }));
     EXPECT_TRUE(m.waitFor("btn_joysticks", [](const Widget& w) { return w.enabled; }));
 
+    // The simulator shuts down: FSUIPC's window goes, the joysticks stay plugged.
     m.mark("simulator gone");
-    standin->kill();
+    ASSERT_TRUE(standin->control({"fsuipc", "off"}));
     Widget w;
     EXPECT_TRUE(m.waitFor(
         kSelector, [](const Widget& s) { return s.index == 0 && s.enabled; }, 10000, &w))
@@ -180,8 +181,7 @@ TEST_F(JourneyTest, LostSimulatorResetsTheSelectorAndReconnects) {
     }
 
     m.mark("simulator back");
-    ASSERT_TRUE(standin->start()) << "the stand-in did not start again";
-    standin->plugDemoDevices();
+    ASSERT_TRUE(standin->control({"fsuipc", "on"})) << "FSUIPC did not come back";
     expectFollows(m, kFirstModule);
     EXPECT_TRUE(m.waitFor("btn_fsx_sync", [](const Widget& s) { return s.enabled; }));
     ASSERT_EQ(m.close(), 0);

@@ -37,8 +37,8 @@ TEST(FpcUser, OpensAndReadsTheVersions) {
     EXPECT_EQ(r, ipcres::Ok);
     EXPECT_EQ(link.user->fsuipcVersion(), 0x60090000u);
     EXPECT_EQ(link.user->simVersion(), 12u); // low half only
-    // One handshake pass and its pause.
-    EXPECT_EQ(link.clock.sleeps, std::vector<uint32_t>{100});
+    // One handshake pass; with both versions in, no pause follows it.
+    EXPECT_TRUE(link.clock.sleeps.empty());
 }
 
 TEST(FpcUser, WriteThenReadInOneBatchSeesTheNewValueAndWritesAreCopiedAtOnce) {
@@ -212,10 +212,12 @@ TEST(FpcUser, VanishedServerFailsWith12) {
     uint32_t r = 0;
     ASSERT_TRUE(link.user->open(0, r));
     link.server.reset();
+    link.clock.sleeps.clear();
     uint8_t b = 0;
     ASSERT_TRUE(link.user->queueRead(0x3124, 1, &b, r));
     EXPECT_FALSE(link.user->process(r));
     EXPECT_EQ(r, ipcres::SendFailed);
+    EXPECT_TRUE(link.clock.sleeps.empty()) << "a server that is gone is not asked again";
     EXPECT_FALSE(link.user->serverPresent());
 }
 
