@@ -4,8 +4,8 @@
 #include "modules/action_storage.h"
 #include "modules/alternative.h"
 #include "modules/catalogue.h"
-#include "state/current_module.h"
 #include "modules/module_files.h"
+#include "state/current_module.h"
 #include "util/text.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "log/event_log.h"
 #include "modules/catalogue.h"
-#include "state/current_module.h"
 #include "modules/module_files.h"
+#include "state/current_module.h"
 #include "state/folders.h"
 #include "util/text.h"
 

@@ -1,7 +1,7 @@
 #include "modules/list_functions_tool.h"
 
-#include "state/current_module.h"
 #include "modules/module_files.h"
+#include "state/current_module.h"
 #include "state/folders.h"
 #include "util/text.h"
 

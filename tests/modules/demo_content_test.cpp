@@ -2,10 +2,10 @@
 // shows every library and the module's functions, the pickers read their files.
 #include "modules/action_menu.h"
 #include "modules/aircraft_selector.h"
-#include "state/current_module.h"
 #include "modules/ident.h"
 #include "modules/list_functions_tool.h"
 #include "modules/pickers.h"
+#include "state/current_module.h"
 
 #include "modules_test_util.h"
 #include "util/text.h"

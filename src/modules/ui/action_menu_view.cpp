@@ -2,10 +2,10 @@
 
 #include "editor/ui/editor_window.h"
 #include "log/event_log.h"
-#include "state/current_module.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
 #include "modules/ui/sim_controls_window.h"
+#include "state/current_module.h"
 #include "state/folders.h"
 #include "state/ui/app_windows.h"
 #include "util/text.h"

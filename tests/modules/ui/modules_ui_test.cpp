@@ -1,9 +1,9 @@
-#include "state/current_module.h"
 #include "modules/ui/action_menu_view.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
 #include "modules/ui/module_bar.h"
 #include "modules/ui/sim_controls_window.h"
+#include "state/current_module.h"
 #include "state/folders.h"
 
 #include "support/qt/ui_test.h"
