@@ -452,6 +452,13 @@ void acceptClients(std::shared_ptr<GuiProbe::State> s) {
         const int fd = ::accept4(s->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        // The probe drives the user's windows: only the same user may talk to it.
+        ucred peer{};
+        socklen_t len = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::getuid()) {
+            ::close(fd);
+            continue;
+        }
         std::lock_guard lk(s->m);
         // Finished clients are joined here, so that a long run keeps few threads.
         for (auto it = s->handlers.begin(); it != s->handlers.end();) {
@@ -500,7 +507,10 @@ GuiProbe::GuiProbe(const std::string& socketPath) : state_(std::make_shared<Stat
     addr.sun_family = AF_UNIX;
     if (socketPath.size() < sizeof addr.sun_path) {
         std::copy(socketPath.begin(), socketPath.end(), addr.sun_path);
-        ::unlink(socketPath.c_str());
+        // A socket left by an earlier run goes; any other file of that name stays.
+        struct stat st {};
+        if (::lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+            ::unlink(socketPath.c_str());
         s->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (s->listenFd >= 0 &&
             (::bind(s->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
