@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+// The journeys run on Linux; elsewhere the probe is never started.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -564,3 +566,25 @@ bool GuiProbe::listening() const {
 }
 
 } // namespace mervo
+
+#else
+
+namespace mervo {
+
+struct GuiProbe::State {};
+
+std::unique_ptr<GuiProbe> GuiProbe::startFromEnvironment() {
+    return nullptr;
+}
+
+GuiProbe::GuiProbe(const std::string&) : state_(std::make_shared<State>()) {}
+
+GuiProbe::~GuiProbe() = default;
+
+bool GuiProbe::listening() const {
+    return false;
+}
+
+} // namespace mervo
+
+#endif
