@@ -1,6 +1,7 @@
 // The mervo program itself, run as a process: its command line, and a second copy meeting a
 // running one.
 #ifndef _WIN32
+#include "support/child_process.h"
 #include "support/standin_process.h"
 #include "support/temp_dir.h"
 #include "util/text.h"
@@ -10,16 +11,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace mervo;
 namespace fs = std::filesystem;
@@ -28,20 +25,6 @@ namespace {
 
 const fs::path kMervo = fs::path(MERVO_BINARY_DIR) / "mervo";
 
-// The environment of this process with some variables changed (an empty value removes one).
-std::vector<std::string> environment(const std::map<std::string, std::string>& changes) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!changes.count(entry.substr(0, entry.find('='))))
-            env.push_back(entry);
-    }
-    for (const auto& [name, value] : changes)
-        if (!value.empty())
-            env.push_back(name + "=" + value);
-    return env;
-}
-
 class Program {
 public:
     Program(std::vector<std::string> args, const fs::path& folder,
@@ -49,25 +32,7 @@ public:
         args.insert(args.begin(), kMervo.string());
         out_ = outputs.string() + ".out";
         err_ = outputs.string() + ".err";
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        env_ = environment(env);
-        std::vector<char*> envp;
-        for (auto& e : env_)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = std::max<pid_t>(test::spawnChild(args, folder, env, {out_, err_}), 0);
     }
     ~Program() {
         if (pid_) {
@@ -94,7 +59,6 @@ public:
 private:
     pid_t pid_ = 0;
     std::string out_, err_;
-    std::vector<std::string> env_;
 };
 
 bool contains(const std::string& hay, const std::string& needle) {
