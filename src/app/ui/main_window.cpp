@@ -598,15 +598,8 @@ void MainWindow::checkOomSetting(const char* consoleText) {
 }
 
 void MainWindow::firstActivation() {
-    // Start-up yields to the event loop, where more activations may wait: they neither start
-    // it again nor run inside it.
-    if (activating_ || shutdownDone_)
+    if (shutdownDone_)
         return;
-    activating_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{activating_};
     if (firstActivationPending_) {
         if (QScreen* screen = this->screen())
             if (auto rule = firstActivationHeight(screen->geometry().height())) {

@@ -192,7 +192,6 @@ private:
     QTimer* timerSlider_ = nullptr;
 
     bool firstActivationPending_ = true;
-    bool activating_ = false; // the first activation processes events; nothing re-enters it
     bool startupStarted_ = false;
     bool guiSettingsLoaded_ = false; // only settings that were read are written back
     bool shutdownDone_ = false;
