@@ -44,6 +44,18 @@ public:
     virtual void selectUnshiftedPage() {}
     virtual void saveButtonsInactive() {} // Save and Revert back to their inactive state
 
+    // Relay: what a press asks of the joystick page. Rows are those of the grid: button `n`
+    // (1-based), or hat `hat` (1-based) at position `position` (1 north .. 8 north-west).
+    virtual bool mainWindowMinimized() { return false; }
+    virtual bool unsavedAssignmentChanges() { return false; }
+    // On the shown device: focus and select the row, keeping the grid's scroll position.
+    virtual void focusButtonRow(int /*n*/) {}
+    // On the shown device; when that scrolls the grid, 100 pixels further the same way.
+    virtual void focusHatRow(int /*hat*/, int /*position*/) {}
+    // HIDSwitchDevice to list position `p` with the row focused, then the shift page's columns.
+    virtual void switchToButtonRow(int /*p*/, int /*n*/) {}
+    virtual void switchToHatRow(int /*p*/, int /*hat*/, int /*position*/) {}
+
     // Setup page and summary lists.
     virtual void clearSummaryList() {}
     virtual void rebuildSummaryLists() {}
