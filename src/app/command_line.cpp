@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "console/console_tool.h"
+#include "hid/hid_assign_listing.h"
 #include "hid/hid_controller.h"
 #include "hid/hid_listing.h"
 #include "link/sim_link.h"
@@ -98,6 +99,13 @@ const std::vector<Entry>& entries() {
          [](const ToolArgs&) {
              return hid::runHidList(hid::createHidController().get(),
                                     std::filesystem::current_path(), std::cout, std::cerr);
+         }},
+        {Kind::Tool, "hid-assign-list", "MODULE",
+         "write MODULE's joystick assignment listing (overwriting it) and print its path", nullptr,
+         false,
+         [](const ToolArgs& a) {
+             return hid::runHidAssignList(a.value("hid-assign-list"),
+                                          std::filesystem::current_path(), std::cout, std::cerr);
          }},
         {Kind::Tool, "list-functions", "MODULE",
          "write the functions listing of MODULE and print its path", nullptr, false,

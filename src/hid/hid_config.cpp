@@ -843,6 +843,15 @@ bool HidConfig::hidConfigLoad() {
     return false;
 }
 
+bool HidConfig::readAssignmentFile(const fs::path& file, AssignmentSet& set) {
+    set.clear();
+    auto bytes = readWhole(file);
+    if (!bytes)
+        return false;
+    readAssignments(decodeFile(std::move(*bytes)), set, false);
+    return true;
+}
+
 bool HidConfig::hidConfigReload() {
     bool ok = hidConfigDftLoad() && hidConfigLoad();
     _log(ok ? "hidConfigReload successful" : "hidConfigReload unsuccessful", 3);

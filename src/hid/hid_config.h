@@ -123,6 +123,9 @@ public:
     bool hidConfigSave(bool backup);
     bool hidConfigCheck(bool ask);
     void CreateAircraftHidConfig(std::string_view name);
+    // Reads a module file into `set` as hidConfigLoad reads it, without its check and without
+    // touching the store or the pages; false when the file cannot be read.
+    bool readAssignmentFile(const std::filesystem::path& file, AssignmentSet& set);
     // Written when no joystick file can be made for a module; the framework runs it as Lua.
     static constexpr const char* kHidHoldingFile =
         "-- Aircraft HID Configuration (config-hid.lua) - Holding File\r\n";

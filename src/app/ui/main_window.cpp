@@ -11,6 +11,8 @@
 #include "console/ui/console_window.h"
 #include "editor/ui/editor_window.h"
 #include "hid/hid_config.h"
+#include "hid/hid_devices.h"
+#include "hid/ui/hid_setup_page.h"
 #include "link/sim_link.h"
 #include "log/event_log.h"
 #include "modules/ui/action_menu_view.h"
@@ -342,8 +344,12 @@ QWidget* MainWindow::buildStartPage() {
     sv->setContentsMargins(0, 0, 0, 0);
     sv->addWidget(new QLabel("<b>News</b>"));
     sv->addWidget(news_);
+    hidSetup_ = new hid::HidSetupPage(hid::hidDevices(), hid::hidConfig());
+    sv->addWidget(hidSetup_->summaryWidget());
+    connect(hidSetup_, &hid::HidSetupPage::setupRequested, this,
+            [this] { showSetupPage(SetupJoysticks); });
     setupPages_->addWidget(summary);
-    setupPages_->addWidget(buildPlaceholderPage("Setup Joysticks", "The game devices MERVO sees."));
+    setupPages_->addWidget(hidSetup_);
     setupPages_->addWidget(
         buildPlaceholderPage("Setup VRI Panels", "VRInsight MCP and CDU panel settings."));
     setupPages_->addWidget(buildAboutPage());
@@ -986,6 +992,46 @@ void MainWindow::requestConfigReload() {
 
 void MainWindow::setJoystickButtonEnabled(bool enabled) {
     btnJoysticks_->apply(enabled && moduleSelected_ ? LookOp::Enable : LookOp::Disable);
+}
+
+void MainWindow::clearSummaryList() {
+    hidSetup_->clearSummary();
+}
+
+void MainWindow::rebuildSummaryLists() {
+    hidSetup_->rebuildLists();
+}
+
+void MainWindow::clearSummaryLists() {
+    hidSetup_->clearSummary();
+}
+
+void MainWindow::rebuildSetupRows() {
+    hidSetup_->CreatHidTable();
+}
+
+void MainWindow::removeSetupRows() {
+    hidSetup_->removeRows();
+}
+
+void MainWindow::showNoJoysticks() {
+    hidSetup_->rebuildLists();
+}
+
+void MainWindow::showSetupState(bool required) {
+    hidSetup_->showSetupState(required);
+}
+
+bool MainWindow::setupStateShowsRequired() {
+    return hidSetup_->showsRequired();
+}
+
+bool MainWindow::setupRowsExist() {
+    return hidSetup_->rowsExist();
+}
+
+std::optional<hid::SetupRowValues> MainWindow::setupRow(int k) {
+    return hidSetup_->rowValues(k);
 }
 
 void MainWindow::sendCommand(const QString& cmd) {

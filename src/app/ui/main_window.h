@@ -22,6 +22,10 @@ class QTimer;
 
 namespace mervo {
 
+namespace hid {
+class HidSetupPage;
+}
+
 class PictureButton;
 class MenuLabel;
 class ModuleBar;
@@ -98,6 +102,18 @@ public:
     void goToStartPage() override { goHome(); }
     void closeMainWindow() override { close(); }
     void setJoystickButtonEnabled(bool enabled) override;
+    // HidHooks of the setup page and the summary list, answered by the setup page.
+    void clearSummaryList() override;
+    void rebuildSummaryLists() override;
+    void clearSummaryLists() override;
+    void rebuildSetupRows() override;
+    void removeSetupRows() override;
+    void showNoJoysticks() override;
+    void showSetupState(bool required) override;
+    bool setupStateShowsRequired() override;
+    bool setupRowsExist() override;
+    std::optional<hid::SetupRowValues> setupRow(int k) override;
+    hid::HidSetupPage* hidSetupPage() const { return hidSetup_; }
 
     // Loads "news.rtf" into the news view; false (and why) when it could not be read.
     bool loadNews(std::string* error);
@@ -173,6 +189,7 @@ private:
     PictureButton* btnRevert_ = nullptr;
     PictureButton* btnSync_ = nullptr;
     ModuleBar* moduleBar_ = nullptr;
+    hid::HidSetupPage* hidSetup_ = nullptr;
     QKeySequenceEdit* hotKeyEdit_ = nullptr;
     QComboBox* levelList_ = nullptr;
     QCheckBox* cbGui_ = nullptr;

@@ -3,6 +3,7 @@
 #include "hid/hid_controller.h"
 #include "hid/hid_devices.h"
 #include "hid/hid_runtime.h"
+#include "hid/relay.h"
 #include "log/event_log.h"
 #include "state/folders.h"
 
@@ -28,6 +29,10 @@ void HidEventPump::tick() {
 
 HidEventPump* startProgramHid(QObject* parent) {
     configureHidPaths(programFolders());
+    hidDevices().onInputReport = [](HidDevice& d, int position, uint8_t reportId,
+                                    std::span<const uint8_t> data) {
+        buttonRelay().jvHIDDeviceData(d, position, reportId, data);
+    };
     HidController* controller = startHid(createHidController());
     if (!controller)
         return nullptr;

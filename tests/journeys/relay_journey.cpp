@@ -1,0 +1,108 @@
+// The button relay and the joystick setup page, driven as a user drives them: set the devices
+// up, save, switch synchronisation on, press a stick button, and the framework runs the action.
+#include "journeys/journey.h"
+
+#include <fstream>
+
+namespace mervo::journey {
+namespace {
+
+constexpr const char* kX52 = "06A3075C0";
+
+// The list position of a device on the setup page; 0 when it has no row.
+int setupRowOf(Mervo& m, const std::string& id) {
+    for (int k = 1; k <= 50; ++k) {
+        const Widget w = m.get("_hid_lb_id_" + std::to_string(k));
+        if (!w.found)
+            return 0;
+        if (w.text == id)
+            return k;
+    }
+    return 0;
+}
+
+bool logHas(const fs::path& file, const std::string& text) {
+    return waitUntil([&] { return countIn(file, text) > 0; }, 10000);
+}
+
+TEST_F(JourneyTest, SetUpTheDevicesThenAPressRunsTheAssignedAction) {
+    // The fallback module's joystick file names an action for the X52's trigger, on press and
+    // on release (added to what the demo ships).
+    const fs::path fallback = demo->config / "aircrafts" / "FSX Default" / "config-hid.lua";
+    {
+        std::ofstream f(fallback, std::ios::binary | std::ios::app);
+        f << "\r\nJSTK[\"" << kX52 << "\"][1]=\"Landing_lights_on\"\r\n"
+          << "JSTKrl[\"" << kX52 << "\"][1]=\"Landing_lights_off\"\r\n";
+    }
+    Mervo& m = startMervo("relay");
+
+    // New devices: the program asks for the setup first.
+    m.mark("setup page");
+    ASSERT_TRUE(m.waitFor(
+        "lbHidSetupRequired", [](const Widget& w) { return w.visible; }, 20000))
+        << m.get("lbHidSetupRequired").answer;
+    ASSERT_TRUE(m.click("lbHidSetupRequired"));
+    ASSERT_TRUE(m.waitFor("btnHidSave", [](const Widget& w) { return w.visible && w.enabled; }));
+    const int x52 = setupRowOf(m, kX52);
+    ASSERT_GT(x52, 0) << "no setup row for the X52";
+    const int other = x52 == 1 ? 2 : 1;
+    const std::string otherId = m.get("_hid_lb_id_" + std::to_string(other)).text;
+    ASSERT_TRUE(m.select("_hid_cbb_type_" + std::to_string(x52), "Joystick"));
+    ASSERT_TRUE(m.click("_hid_chk_enabled_" + std::to_string(other)));
+    ASSERT_TRUE(m.waitFor("_hid_chk_enabled_" + std::to_string(other),
+                          [](const Widget& w) { return !w.checked; }));
+    ASSERT_TRUE(m.click("btnHidSave"));
+    Widget ok;
+    EXPECT_TRUE(m.waitFor(
+        "lbHidOk", [](const Widget& w) { return w.visible; }, 10000, &ok))
+        << ok.answer;
+    EXPECT_FALSE(m.get("btnHidSave").enabled);
+    EXPECT_FALSE(m.get("lbHidSetupRequired").visible);
+
+    // The registry holds the choices, as Lua reads it.
+    std::string error;
+    auto entry = registryEntry(demo->hidRegistry(), kX52, &error);
+    ASSERT_TRUE(entry) << error;
+    EXPECT_EQ(entry->fields[2], "1") << "type";
+    EXPECT_EQ(entry->fields[3], "1") << "enabled";
+    auto disabled = registryEntry(demo->hidRegistry(), otherId, &error);
+    ASSERT_TRUE(disabled) << error;
+    EXPECT_EQ(disabled->fields[3], "0") << "enabled";
+
+    // Synchronisation back on; a press and a release of the trigger run the actions.
+    m.mark("relay");
+    ASSERT_TRUE(m.click("btn_fsx_sync"));
+    ASSERT_TRUE(m.waitFor(
+        kSelector, [](const Widget& w) { return !w.enabled; }, 15000))
+        << m.get(kSelector).answer;
+    ASSERT_TRUE(standin->control({"hid", "press", kX52, "1"}));
+    EXPECT_TRUE(
+        logHas(demo->fsuipcLog(), std::string("[L] ") + kX52 + " #1 press: Landing_lights_on"))
+        << readFile(demo->fsuipcLog());
+    ASSERT_TRUE(standin->control({"hid", "release", kX52, "1"}));
+    EXPECT_TRUE(
+        logHas(demo->fsuipcLog(), std::string("[L] ") + kX52 + " #1 release: Landing_lights_off"));
+    EXPECT_GT(countIn(demo->mervoLog(), std::string("[MAIN] pr: ") + kX52 + "-"), 0);
+
+    // The disabled device tells the framework nothing.
+    ASSERT_TRUE(standin->control({"hid", "press", otherId, "1"}));
+    pause(1500);
+    EXPECT_EQ(countIn(demo->fsuipcLog(), "[L] " + otherId + " #"), 0);
+    standin->control({"hid", "release", otherId, "1"});
+
+    // The listing from the command line, for the module the framework runs.
+    m.mark("listing");
+    ChildProcess list;
+    const fs::path out = demo->root / "listing.out";
+    ASSERT_TRUE(list.start(
+        {(fs::path(MERVO_BINARY_DIR) / "mervo").string(), "--hid-assign-list", "FSX Default"},
+        demo->modules, {{"QT_QPA_PLATFORM", "offscreen"}}, out));
+    EXPECT_EQ(list.waitExit(20000), 0) << readFile(out);
+    const std::string listing = readFile(demo->modules / "mervo" / "aircrafts" / "FSX Default" /
+                                         "FSX Default-HIDAssign.txt");
+    EXPECT_NE(listing.find("MERVO HID Assignments - FSX DEFAULT"), std::string::npos);
+    EXPECT_NE(listing.find("Landing lights on"), std::string::npos) << listing;
+}
+
+} // namespace
+} // namespace mervo::journey
