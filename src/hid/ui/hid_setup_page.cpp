@@ -24,6 +24,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mervo::hid {
 namespace {
 
@@ -125,14 +127,17 @@ QWidget* HidSetupPage::buildRow(int k) {
     g->addWidget(named(new QLabel("ID:"), "_hid_lb_id_title_" + n), 0, 4);
     g->addWidget(named(new QLabel(qs(r.id)), "_hid_lb_id_" + n), 0, 5);
     g->addWidget(named(new QLabel("Ser No:"), "_hid_lb_sernum_title_" + n), 0, 6);
-    g->addWidget(named(new QLabel(qs(r.serial)), "_hid_lb_sernum_" + n), 0, 7);
+    auto* serial = named(new QLabel(qs(r.serial)), "_hid_lb_sernum_" + n);
+    serial->setMinimumWidth(110);
+    g->addWidget(serial, 0, 7);
     auto* idx = named(new QLabel(qs(r.indexKey)), "_hid_lb_idx_" + n);
     idx->hide();
     g->addWidget(idx, 0, 8);
 
     g->addWidget(named(new QLabel("Name:"), "_hid_lb_lname_" + n), 1, 1);
     auto* name = named(new QLineEdit(qs(r.shortName)), "_hid_edt_name_" + n);
-    name->setMaxLength(15);
+    // Fifteen characters by convention; a longer name already given is not cut.
+    name->setMaxLength(std::max(15, int(name->text().size())));
     g->addWidget(name, 1, 2);
     g->addWidget(named(new QLabel("(max 15 chars)"), "_hid_lb_lmaxlen_" + n), 1, 3);
     g->addWidget(named(new QLabel("Type:"), "_hid_lb_ltype_" + n), 1, 4);

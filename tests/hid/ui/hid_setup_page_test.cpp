@@ -100,14 +100,15 @@ private slots:
 
     void rowsShowTheDevicesAndTheSetupState() {
         addDevice(devices_->list, "Saitek X52 Flight Controller", "06A3075C0", 2, "NoSerNum");
-        devices_->list.records.back().ShortName = "Left Stick";
+        devices_->list.records.back().ShortName = "Left Stick Of Two"; // over 15: kept whole
         addDevice(devices_->list, "TCA Yoke Boeing", "044F04090", 4, "Y123");
         page_->CreatHidTable();
         page_->rebuildLists();
         QVERIFY(page_->rowsExist());
         QCOMPARE(child<QLabel>(page_.get(), "_hid_lb_num_2")->text(), QString("2:"));
         QCOMPARE(child<QLabel>(page_.get(), "_hid_lb_id_1")->text(), QString("06A3075C0"));
-        QCOMPARE(child<QLineEdit>(page_.get(), "_hid_edt_name_1")->text(), QString("Left Stick"));
+        QCOMPARE(child<QLineEdit>(page_.get(), "_hid_edt_name_1")->text(),
+                 QString("Left Stick Of Two"));
         // No short name of its own: the default one.
         QCOMPARE(child<QLineEdit>(page_.get(), "_hid_edt_name_2")->text(), QString("TM Yoke"));
         QCOMPARE(child<QComboBox>(page_.get(), "_hid_cbb_type_2")->currentText(), QString("Yoke"));
