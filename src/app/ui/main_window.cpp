@@ -960,40 +960,6 @@ void MainWindow::saveGuiSettings() {
         g.writeInt("General", "HotKey", key[0].toCombined());
 }
 
-void MainWindow::saveSettings() {
-    if (ConfigSysSaveSelection())
-        RequestConfigReload();
-}
-
-void MainWindow::stopMainTimer() {
-    timerMain_->stop();
-}
-
-void MainWindow::startMainTimer() {
-    // Before the start-up's first tick and after the shutdown the timer stays off.
-    if (!firstActivationPending_ && !shutdownDone_)
-        timerMain_->start();
-}
-
-bool MainWindow::dynamicHid() {
-    return checkBox("cbDynamicHid")->isChecked();
-}
-
-void MainWindow::setAutoSync(bool on) {
-    if (on)
-        moduleBar_->controller().lock();
-    else
-        moduleBar_->controller().unlock();
-}
-
-void MainWindow::requestConfigReload() {
-    RequestConfigReload();
-}
-
-void MainWindow::setJoystickButtonEnabled(bool enabled) {
-    btnJoysticks_->apply(enabled && moduleSelected_ ? LookOp::Enable : LookOp::Disable);
-}
-
 void MainWindow::clearSummaryList() {
     hidSetup_->clearSummary();
 }
@@ -1032,6 +998,40 @@ bool MainWindow::setupRowsExist() {
 
 std::optional<hid::SetupRowValues> MainWindow::setupRow(int k) {
     return hidSetup_->rowValues(k);
+}
+
+void MainWindow::saveSettings() {
+    if (ConfigSysSaveSelection())
+        RequestConfigReload();
+}
+
+void MainWindow::stopMainTimer() {
+    timerMain_->stop();
+}
+
+void MainWindow::startMainTimer() {
+    // Before the start-up's first tick and after the shutdown the timer stays off.
+    if (!firstActivationPending_ && !shutdownDone_)
+        timerMain_->start();
+}
+
+bool MainWindow::dynamicHid() {
+    return checkBox("cbDynamicHid")->isChecked();
+}
+
+void MainWindow::setAutoSync(bool on) {
+    if (on)
+        moduleBar_->controller().lock();
+    else
+        moduleBar_->controller().unlock();
+}
+
+void MainWindow::requestConfigReload() {
+    RequestConfigReload();
+}
+
+void MainWindow::setJoystickButtonEnabled(bool enabled) {
+    btnJoysticks_->apply(enabled && moduleSelected_ ? LookOp::Enable : LookOp::Disable);
 }
 
 void MainWindow::sendCommand(const QString& cmd) {

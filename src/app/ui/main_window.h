@@ -20,11 +20,11 @@ class QSystemTrayIcon;
 class QTextBrowser;
 class QTimer;
 
-namespace mervo {
-
-namespace hid {
+namespace mervo::hid {
 class HidSetupPage;
 }
+
+namespace mervo {
 
 class PictureButton;
 class MenuLabel;
@@ -102,6 +102,12 @@ public:
     void goToStartPage() override { goHome(); }
     void closeMainWindow() override { close(); }
     void setJoystickButtonEnabled(bool enabled) override;
+
+    // Loads "news.rtf" into the news view; false (and why) when it could not be read.
+    bool loadNews(std::string* error);
+    // Calls made by the shutdown; tests read them.
+    QStringList sentCommands() const { return sent_; }
+
     // HidHooks of the setup page and the summary list, answered by the setup page.
     void clearSummaryList() override;
     void rebuildSummaryLists() override;
@@ -114,11 +120,6 @@ public:
     bool setupRowsExist() override;
     std::optional<hid::SetupRowValues> setupRow(int k) override;
     hid::HidSetupPage* hidSetupPage() const { return hidSetup_; }
-
-    // Loads "news.rtf" into the news view; false (and why) when it could not be read.
-    bool loadNews(std::string* error);
-    // Calls made by the shutdown; tests read them.
-    QStringList sentCommands() const { return sent_; }
 
 protected:
     bool event(QEvent* e) override;
@@ -189,7 +190,6 @@ private:
     PictureButton* btnRevert_ = nullptr;
     PictureButton* btnSync_ = nullptr;
     ModuleBar* moduleBar_ = nullptr;
-    hid::HidSetupPage* hidSetup_ = nullptr;
     QKeySequenceEdit* hotKeyEdit_ = nullptr;
     QComboBox* levelList_ = nullptr;
     QCheckBox* cbGui_ = nullptr;
@@ -207,6 +207,7 @@ private:
     QTimer* timerHunter_ = nullptr;
     QTimer* timerSaitek_ = nullptr;
     QTimer* timerSlider_ = nullptr;
+    hid::HidSetupPage* hidSetup_ = nullptr;
 
     bool firstActivationPending_ = true;
     bool startupStarted_ = false;
