@@ -36,13 +36,13 @@ TEST_F(JourneyTest, SetUpTheDevicesThenAPressRunsTheAssignedAction) {
     }
     Mervo& m = startMervo("relay");
 
-    // New devices: the program asks for the setup first.
+    // The setup page: a row for each device. New devices make the program ask for it first;
+    // known ones are listed too, and a change enables Save.
     m.mark("setup page");
     ASSERT_TRUE(m.waitFor(
-        "lbHidSetupRequired", [](const Widget& w) { return w.visible; }, 20000))
-        << m.get("lbHidSetupRequired").answer;
-    ASSERT_TRUE(m.click("lbHidSetupRequired"));
-    ASSERT_TRUE(m.waitFor("btnHidSave", [](const Widget& w) { return w.visible && w.enabled; }));
+        "_hid_lb_id_1", [](const Widget& w) { return w.found; }, 20000));
+    ASSERT_TRUE(m.click("lblSetup1"));
+    ASSERT_TRUE(m.waitFor("btnHidSave", [](const Widget& w) { return w.visible; }));
     const int x52 = setupRowOf(m, kX52);
     ASSERT_GT(x52, 0) << "no setup row for the X52";
     const int other = x52 == 1 ? 2 : 1;
@@ -69,9 +69,12 @@ TEST_F(JourneyTest, SetUpTheDevicesThenAPressRunsTheAssignedAction) {
     ASSERT_TRUE(disabled) << error;
     EXPECT_EQ(disabled->fields[3], "0") << "enabled";
 
-    // Synchronisation back on; a press and a release of the trigger run the actions.
+    // Synchronisation on; a press and a release of the trigger run the actions.
     m.mark("relay");
-    ASSERT_TRUE(m.click("btn_fsx_sync"));
+    // (Set-up devices keep it on from the start; new ones had it switched off.)
+    if (m.get(kSelector).enabled) {
+        ASSERT_TRUE(m.click("btn_fsx_sync"));
+    }
     ASSERT_TRUE(m.waitFor(
         kSelector, [](const Widget& w) { return !w.enabled; }, 15000))
         << m.get(kSelector).answer;
