@@ -26,13 +26,14 @@ bool logHas(const fs::path& file, const std::string& text) {
 }
 
 TEST_F(JourneyTest, SetUpTheDevicesThenAPressRunsTheAssignedAction) {
-    // The fallback module's joystick file names an action for the X52's trigger, on press and
-    // on release (added to what the demo ships).
+    // The fallback module's joystick file names actions for the X52's trigger, on press and on
+    // release, and for its hat pushed right (added to what the demo ships).
     const fs::path fallback = demo->config / "aircrafts" / "FSX Default" / "config-hid.lua";
     {
         std::ofstream f(fallback, std::ios::binary | std::ios::app);
         f << "\r\nJSTK[\"" << kX52 << "\"][1]=\"Landing_lights_on\"\r\n"
-          << "JSTKrl[\"" << kX52 << "\"][1]=\"Landing_lights_off\"\r\n";
+          << "JSTKrl[\"" << kX52 << "\"][1]=\"Landing_lights_off\"\r\n"
+          << "JSTK[\"" << kX52 << "\"][303]=\"Strobes_toggle\"\r\n";
     }
     Mervo& m = startMervo("relay");
 
@@ -86,6 +87,11 @@ TEST_F(JourneyTest, SetUpTheDevicesThenAPressRunsTheAssignedAction) {
     EXPECT_TRUE(
         logHas(demo->fsuipcLog(), std::string("[L] ") + kX52 + " #1 release: Landing_lights_off"));
     EXPECT_GT(countIn(demo->mervoLog(), std::string("[MAIN] pr: ") + kX52 + "-"), 0);
+    // Hat 1 pushed right: number 303.
+    ASSERT_TRUE(standin->control({"hid", "hat", kX52, "1", "3"}));
+    EXPECT_TRUE(
+        logHas(demo->fsuipcLog(), std::string("[L] ") + kX52 + " #303 press: Strobes_toggle"));
+    ASSERT_TRUE(standin->control({"hid", "hat", kX52, "1", "0"}));
 
     // The disabled device tells the framework nothing.
     ASSERT_TRUE(standin->control({"hid", "press", otherId, "1"}));
