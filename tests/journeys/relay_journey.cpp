@@ -113,5 +113,33 @@ TEST_F(JourneyTest, SetUpTheDevicesThenAPressRunsTheAssignedAction) {
     EXPECT_NE(listing.find("Landing lights on"), std::string::npos) << listing;
 }
 
+TEST_F(JourneyTest, NewDevicesAskForTheSetupFirst) {
+    // A first start: no device is registered yet.
+    {
+        std::ofstream f(demo->hidRegistry(), std::ios::binary | std::ios::trunc);
+        f << "J={}\r\nJ[0]=0\r\n";
+    }
+    Mervo& m = startMervo("new");
+    m.mark("setup required");
+    Widget required;
+    ASSERT_TRUE(m.waitFor(
+        "lbHidSetupRequired", [](const Widget& w) { return w.visible; }, 20000, &required))
+        << required.answer;
+    EXPECT_FALSE(m.get("lbHidEverythingOk").visible);
+    // Synchronisation waits for the setup.
+    EXPECT_TRUE(m.get(kSelector).enabled);
+    ASSERT_TRUE(m.click("lbHidSetupRequired"));
+    ASSERT_TRUE(m.waitFor("btnHidSave", [](const Widget& w) { return w.visible && w.enabled; }));
+    ASSERT_TRUE(m.click("btnHidSave"));
+    EXPECT_TRUE(m.waitFor("lbHidOk", [](const Widget& w) { return w.visible; }));
+    ASSERT_TRUE(m.click("lblSetup0"));
+    EXPECT_TRUE(m.waitFor("lbHidEverythingOk", [](const Widget& w) { return w.visible; }));
+    EXPECT_FALSE(m.get("lbHidSetupRequired").visible);
+    std::string error;
+    auto entry = registryEntry(demo->hidRegistry(), kX52, &error);
+    ASSERT_TRUE(entry) << error;
+    EXPECT_EQ(entry->fields[3], "1");
+}
+
 } // namespace
 } // namespace mervo::journey
