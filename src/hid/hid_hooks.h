@@ -52,7 +52,8 @@ public:
     virtual void focusButtonRow(int /*n*/) {}
     // On the shown device; when that scrolls the grid, 100 pixels further the same way.
     virtual void focusHatRow(int /*hat*/, int /*position*/) {}
-    // HIDSwitchDevice to list position `p` with the row focused, then the shift page's columns.
+    // HIDSwitchDevice to list position `p` with the row focused (n 0: none), then the shift
+    // page's columns.
     virtual void switchToButtonRow(int /*p*/, int /*n*/) {}
     virtual void switchToHatRow(int /*p*/, int /*hat*/, int /*position*/) {}
 

@@ -51,8 +51,9 @@ bool saveHidSetup(HidDevices& devices, HidConfig& config) {
         for (int k = 1; k <= devices.list.count; ++k)
             if (MyHidDevices* r = devices.list.at(k))
                 r->MarkNew = false;
+        if (devices.list.count > 0)
+            hooks.switchToButtonRow(1, 0); // the first device, no row, its shift layer
         hooks.rebuildSwitchers();
-        hooks.fillGrid();
         hooks.requestConfigReload();
         devices.setupRequired = false;
         hooks.showSetupState(false);

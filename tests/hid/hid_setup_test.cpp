@@ -48,6 +48,9 @@ struct Hooks : HidHooks {
     }
     void showSetupState(bool required) override { calls.push_back(required ? "required" : "ok"); }
     void requestConfigReload() override { calls.push_back("reload"); }
+    void switchToButtonRow(int p, int n) override {
+        calls.push_back("show " + std::to_string(p) + " " + std::to_string(n));
+    }
 };
 
 struct SetupFixture {
@@ -107,7 +110,7 @@ TEST(HidSetup, SaveStoresTheRowsAndKeepsTheModulesAssignments) {
     f.hooks.calls.clear();
     f.hooks.rows[1] = {"My Stick", 3, false};
     ASSERT_TRUE(saveHidSetup(f.devices, f.config));
-    EXPECT_EQ(f.hooks.calls, (std::vector<std::string>{"reload", "ok"}));
+    EXPECT_EQ(f.hooks.calls, (std::vector<std::string>{"show 1 0", "reload", "ok"}));
     EXPECT_FALSE(f.devices.setupRequired);
 
     const std::string registry = f.read(f.config.paths.registryFile);
