@@ -87,6 +87,13 @@ def main():
         def log_size():
             return os.path.getsize(log)
 
+        # What starting one control command costs, part of every measured delay.
+        spawn = []
+        for _ in range(20):
+            begin = time.monotonic()
+            control("get", "0x3304", "4")
+            spawn.append((time.monotonic() - begin) * 1000)
+
         delays, misses = [], 0
         for _ in range(PRESSES):
             begin = time.monotonic()
@@ -115,6 +122,7 @@ def main():
         print(f"presses: {PRESSES}  seen: {len(delays)}  missed: {misses}")
         print(f"median: {statistics.median(delays):.1f} ms  99th percentile: {p99:.1f} ms  "
               f"max: {delays[-1]:.1f} ms")
+        print(f"(each includes starting the control command: median {statistics.median(spawn):.1f} ms)")
     finally:
         for p in reversed(procs):
             p.terminate()
