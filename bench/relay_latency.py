@@ -8,6 +8,7 @@ channel's own pacing included. Usage: bench/relay_latency.py [BUILD_DIR] [PRESSE
 """
 import os
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -87,18 +88,23 @@ def main():
         def log_size():
             return os.path.getsize(log)
 
-        # What starting one control command costs, part of every measured delay.
-        spawn = []
-        for _ in range(20):
-            begin = time.monotonic()
-            control("get", "0x3304", "4")
-            spawn.append((time.monotonic() - begin) * 1000)
+        # The scenario commands go straight to the stand-in's control socket, as
+        # `sim-standin hid press` sends them, without starting a process per press.
+        def press(*words):
+            c = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+            try:
+                c.connect(os.path.join(endpoint, "standin-control"))
+                c.send("\0".join(words).encode())
+                return c.recv(4096)[:1] == b"\0"
+            finally:
+                c.close()
 
         delays, misses = [], 0
         for _ in range(PRESSES):
             begin = time.monotonic()
             offset = log_size()
-            control("hid", "press", X52, "1")
+            if not press("hid", "press", X52, "1"):
+                sys.exit("hid press failed")
             seen = None
             while time.monotonic() - begin < 2.0:
                 with open(log, "rb") as f:
@@ -107,7 +113,7 @@ def main():
                         seen = time.monotonic()
                         break
                 time.sleep(0.001)
-            control("hid", "release", X52, "1")
+            press("hid", "release", X52, "1")
             if seen is None:
                 misses += 1
             else:
@@ -122,7 +128,6 @@ def main():
         print(f"presses: {PRESSES}  seen: {len(delays)}  missed: {misses}")
         print(f"median: {statistics.median(delays):.1f} ms  99th percentile: {p99:.1f} ms  "
               f"max: {delays[-1]:.1f} ms")
-        print(f"(each includes starting the control command: median {statistics.median(spawn):.1f} ms)")
     finally:
         for p in reversed(procs):
             p.terminate()
