@@ -21,6 +21,7 @@
 #include "modules/ui/sim_controls_window.h"
 #include "platform/file_association.h"
 #include "platform/instance_message.h"
+#include "saitek/saitek_runtime.h"
 #include "settings/config_files.h"
 #include "settings/config_sys.h"
 #include "settings/settings_stores.h"
@@ -147,6 +148,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     timerHunter_->start();
     timerSaitek_->start();
     wireConsoleHooks();
+    saitek::installSaitek();
 
     (new QtSystemSettingsView(this))->connectControls();
     moduleBar_->setPagesHost(this);
@@ -831,6 +833,11 @@ void MainWindow::wireConsoleHooks() {
 
 void MainWindow::saitekTick() {
     linkbridge::pumpCommands();
+    try {
+        saitek::SaitekPoll();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("SaitekPoll - ") + e.what());
+    }
 }
 
 void MainWindow::restart(bool fromHotKey) {
@@ -869,8 +876,11 @@ void MainWindow::restartCompleted(bool fromHotKey) {
 }
 
 void MainWindow::initSaitekPanels() {
-    // The Saitek panels are not driven yet; their (re-)initialisation after a framework
-    // (re)start belongs here.
+    try {
+        saitek::SaitekReset();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("SaitekReset - ") + e.what());
+    }
 }
 
 void MainWindow::aShutdownActions() {
@@ -892,6 +902,11 @@ void MainWindow::aShutdownActions() {
     for (const char* cmd : {"GL:_clear_", "OD:_all_", "ST:", "SC:"}) {
         sendCommand(cmd);
         yieldOnce();
+    }
+    try {
+        saitek::SaitekShutdown();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("SaitekShutdown - ") + e.what());
     }
     // The timers that pump the queue are stopped: deliver the rest now, for a bounded time and
     // after a restart under way, without freezing the closing window.
@@ -1224,6 +1239,7 @@ void MainWindow::onDisplayVas(bool on) {
 void MainWindow::onSaitek(bool on) {
     try {
         gui().writeBool("General", "SaitekEnabled", on);
+        saitek::setSaitekEnabled(on);
         _log(std::string("[MERVO] Saitek Display set to ") + (on ? "-1" : "0"), 3, 1);
     } catch (const std::exception& e) {
         _log(std::string("aSaitekCheckedExecute - SaitekEnabled flag ") + e.what(), 99, 1);
@@ -1237,6 +1253,7 @@ void MainWindow::onSaitek(bool on) {
 
 void MainWindow::onBaro(bool on) {
     gui().writeBool("General", "Baro", on);
+    saitek::setSaitekBaro(on);
     _log(std::string("[MERVO] Saitek Baro Reference set to ") + (on ? "-1" : "0"), 3, 1);
     sendCommand(on ? "SP:" : "SH:");
 }

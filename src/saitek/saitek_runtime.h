@@ -1,0 +1,63 @@
+// The Saitek module in the program: the simulator through the program's FSUIPC link and
+// command channel, the panels through the device objects the HID layer found, with their
+// reports written by a worker thread. The main window calls the operations below.
+#pragma once
+
+#include "saitek/panel_writer.h"
+#include "saitek/saitek.h"
+#include "saitek/saitek_ports.h"
+
+namespace mervo {
+class FpcUser;
+}
+namespace mervo::hid {
+class HidDevices;
+}
+
+namespace mervo::saitek {
+
+// The simulator over an FSUIPC link: every read of one call is one request batch, every write
+// one batch of its own.
+class FsuipcSaitekSim final : public SaitekSim {
+public:
+    explicit FsuipcSaitekSim(FpcUser& user) : user_(user) {}
+    bool connected() override;
+    bool read(std::span<SimValue> values) override;
+    void write(uint32_t offset, uint32_t size, uint32_t value) override;
+    void sendCommand(const std::string& command) override;
+    // Request batches exchanged with FSUIPC since the start.
+    uint64_t roundTrips() const { return roundTrips_; }
+
+private:
+    FpcUser& user_;
+    uint64_t roundTrips_ = 0;
+};
+
+// The panels a device list found (its `panels`), written through `writer`.
+class HidSaitekPanels final : public SaitekPanels {
+public:
+    HidSaitekPanels(PanelWriter& writer, hid::HidDevices& devices)
+        : writer_(writer), devices_(devices) {}
+    bool present(Panel panel) override;
+    void write(Panel panel, std::vector<uint8_t> report, int pauseMs) override;
+    void forget() override;
+
+private:
+    PanelWriter& writer_;
+    hid::HidDevices& devices_;
+};
+
+// The program's module, and its operations.
+Saitek& saitekModule();
+PanelWriter& saitekWriter();
+// Installs the panels' input handler with the relay. The program's panel writer lets go of a
+// device object before the HID controller frees it (see the removal guard).
+void installSaitek();
+void setSaitekEnabled(bool on);
+void setSaitekBaro(bool hectopascals);
+void SaitekPoll();
+void SaitekReset();
+// Blanks the panels, forgets them and waits until the last reports are written.
+void SaitekShutdown();
+
+} // namespace mervo::saitek
