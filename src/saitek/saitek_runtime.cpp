@@ -163,6 +163,9 @@ void SaitekReset() {
 
 void SaitekShutdown() {
     saitekModule().SaitekShutdown();
+}
+
+void finishPanelReports() {
     saitekWriter().drain();
 }
 

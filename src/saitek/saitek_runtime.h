@@ -57,7 +57,9 @@ void setSaitekEnabled(bool on);
 void setSaitekBaro(bool hectopascals);
 void SaitekPoll();
 void SaitekReset();
-// Blanks the panels, forgets them and waits until the last reports are written.
+// Blanks the panels and forgets them; the reports go out on the worker.
 void SaitekShutdown();
+// Waits until the panels' last reports are written: before the device objects go.
+void finishPanelReports();
 
 } // namespace mervo::saitek
