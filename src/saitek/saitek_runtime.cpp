@@ -58,49 +58,24 @@ hid::HidDevice* deviceOf(const hid::PanelPresence& p, Panel panel) {
     return nullptr;
 }
 
-// Stands between the HID controller and the device list, so that a panel's device object is
-// let go by the writer before the controller frees it.
-class RemovalGuard final : public hid::HidEvents {
-public:
-    void install() {
-        hid::HidController* c = hid::hidController();
-        if (!c || c == controller_)
-            return;
-        controller_ = c;
-        c->setEvents(this);
-    }
-    void hidArrival(hid::HidDevice& d) override { inner().hidArrival(d); }
-    void hidRemoval(hid::HidDevice& d) override {
-        saitekWriter().forget(&d);
-        inner().hidRemoval(d);
-    }
-    void hidDeviceChange() override { inner().hidDeviceChange(); }
-    bool hidEnumerate(hid::HidDevice& d, int index) override {
-        return inner().hidEnumerate(d, index);
-    }
-    void hidDeviceData(hid::HidDevice& d, uint8_t id, std::span<const uint8_t> data) override {
-        inner().hidDeviceData(d, id, data);
-    }
-    void hidDeviceDataError(hid::HidDevice& d, int error) override {
-        inner().hidDeviceDataError(d, error);
-    }
-    void hidDeviceUnplug(hid::HidDevice& d) override { inner().hidDeviceUnplug(d); }
-    void hidDeviceCreateError(const hid::DeviceInfo& info, const std::string& reason,
-                              bool& retry) override {
-        inner().hidDeviceCreateError(info, reason, retry);
-    }
-
-private:
-    static hid::HidEvents& inner() { return hid::hidDevices(); }
-    hid::HidController* controller_ = nullptr;
-};
-
-RemovalGuard& removalGuard() {
-    static RemovalGuard g;
+PanelRemovalGuard& removalGuard() {
+    static PanelRemovalGuard g(saitekWriter(), hid::hidDevices());
     return g;
 }
 
 } // namespace
+
+void PanelRemovalGuard::install(hid::HidController& controller) {
+    if (&controller == controller_)
+        return;
+    controller_ = &controller;
+    controller.setEvents(this);
+}
+
+void PanelRemovalGuard::hidRemoval(hid::HidDevice& d) {
+    writer_.forget(&d);
+    inner_.hidRemoval(d);
+}
 
 bool HidSaitekPanels::present(Panel panel) {
     const hid::PanelPresence& p = devices_.panels;
@@ -116,8 +91,8 @@ bool HidSaitekPanels::present(Panel panel) {
 }
 
 void HidSaitekPanels::write(Panel panel, std::vector<uint8_t> report, int pauseMs) {
-    if (&devices_ == &hid::hidDevices())
-        removalGuard().install();
+    if (hid::HidController* c = hid::hidController(); c && &devices_ == &hid::hidDevices())
+        removalGuard().install(*c);
     // A panel unplugged since the enumeration has no device object: nothing to write to.
     writer_.post(deviceOf(devices_.panels, panel), std::move(report), pauseMs);
 }

@@ -3,6 +3,7 @@
 // reports written by a worker thread. The main window calls the operations below.
 #pragma once
 
+#include "hid/hid_controller.h"
 #include "saitek/panel_writer.h"
 #include "saitek/saitek.h"
 #include "saitek/saitek_ports.h"
@@ -45,6 +46,39 @@ public:
 private:
     PanelWriter& writer_;
     hid::HidDevices& devices_;
+};
+
+// Stands between a HID controller and its device list, so that the writer lets go of a
+// panel's device object before the controller frees it.
+class PanelRemovalGuard final : public hid::HidEvents {
+public:
+    PanelRemovalGuard(PanelWriter& writer, hid::HidEvents& inner)
+        : writer_(writer), inner_(inner) {}
+    // Takes the controller's events (once per controller).
+    void install(hid::HidController& controller);
+
+    void hidArrival(hid::HidDevice& d) override { inner_.hidArrival(d); }
+    void hidRemoval(hid::HidDevice& d) override;
+    void hidDeviceChange() override { inner_.hidDeviceChange(); }
+    bool hidEnumerate(hid::HidDevice& d, int index) override {
+        return inner_.hidEnumerate(d, index);
+    }
+    void hidDeviceData(hid::HidDevice& d, uint8_t id, std::span<const uint8_t> data) override {
+        inner_.hidDeviceData(d, id, data);
+    }
+    void hidDeviceDataError(hid::HidDevice& d, int error) override {
+        inner_.hidDeviceDataError(d, error);
+    }
+    void hidDeviceUnplug(hid::HidDevice& d) override { inner_.hidDeviceUnplug(d); }
+    void hidDeviceCreateError(const hid::DeviceInfo& info, const std::string& reason,
+                              bool& retry) override {
+        inner_.hidDeviceCreateError(info, reason, retry);
+    }
+
+private:
+    PanelWriter& writer_;
+    hid::HidEvents& inner_;
+    hid::HidController* controller_ = nullptr;
 };
 
 // The program's module, and its operations.

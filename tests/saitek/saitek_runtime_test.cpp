@@ -3,6 +3,7 @@
 #include "hid/hid_controller.h"
 #include "link/fake_fsuipc.h"
 #include "link/sim_link.h"
+#include "support/fake_hid.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,28 @@ TEST(PanelWriter, AForgottenDeviceGetsNoMoreReports) {
     writer.drain();
     EXPECT_TRUE(gone.reports.empty());
     EXPECT_EQ(slow.reports.size(), 1u);
+}
+
+TEST(PanelWriter, AnUnpluggedPanelIsLetGoBeforeItsDeviceObjectIsFreed) {
+    test::FakeHidController controller;
+    hid::HidEvents deviceList; // the program's device list does nothing that matters here
+    PanelWriter writer;
+    PanelRemovalGuard guard(writer, deviceList);
+    guard.install(controller);
+    const auto uids =
+        controller.plug(test::fixtureDevice("saitek_pro_flight_multi_panel_0d06.json"));
+    controller.pump();
+    ASSERT_EQ(uids.size(), 1u);
+    hid::HidDevice* panel = controller.find(uids[0]);
+    ASSERT_NE(panel, nullptr);
+    RecordingPanel slow;
+    writer.post(&slow, {0, 1}, 100);
+    for (uint8_t i = 0; i < 5; ++i)
+        writer.post(panel, {0, i}, 0);
+    controller.unplug(uids);
+    controller.pump(); // frees the device object
+    writer.drain();
+    EXPECT_EQ(writer.written(), 1u);
 }
 
 TEST(FsuipcSaitekSim, ReadsInOneBatchWritesInOrderAndZeroesWhenFsuipcIsGone) {
