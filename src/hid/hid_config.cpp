@@ -224,6 +224,15 @@ const std::string* AssignmentSet::find(int table, int index, int number) const {
     return it != t.end() && it->key == k ? &texts_[it->value] : nullptr;
 }
 
+int64_t AssignmentSet::findText(int table, int index, int number) const {
+    if (table < 0 || table > 8)
+        return -1;
+    const auto& t = tables_[size_t(table)];
+    const uint32_t k = key(index, number);
+    auto it = lowerKey(t, k);
+    return it != t.end() && it->key == k ? int64_t(it->value) : -1;
+}
+
 void AssignmentSet::set(int table, int index, int number, std::string_view value) {
     auto& t = tables_[size_t(table)];
     const uint32_t k = key(index, number);
@@ -705,14 +714,15 @@ bool HidConfig::hidConfigSave(bool backup) {
     if (!writeFileAtomic(moduleFile, assignmentText(), &error)) {
         _log("hidConfigSave - Error saving configuration " + error, 99);
         ok = false;
-    } else {
-        marks.clear();
     }
     HidHooks& hooks = hidHooks();
-    hooks.saveButtonsInactive();
-    _log("hidConfigSave completed", 3);
-    if (ok)
+    // A failed save keeps the edits, their marks and Save: nothing was written.
+    if (ok) {
+        marks.clear();
+        hooks.saveButtonsInactive();
+        _log("hidConfigSave completed", 3);
         unsavedChanges = false;
+    }
     hooks.repaintGrid();
     return ok;
 }
