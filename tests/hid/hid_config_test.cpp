@@ -420,3 +420,30 @@ TEST(HidFiles, OlderFilesWithHashesBracesAndBackslashesInValuesStillLoad) {
     EXPECT_FALSE(log.fileHas("Unknown"));
     EXPECT_FALSE(log.fileHas("Device Not Found"));
 }
+
+TEST(HidConfigSave, AFailedSaveKeepsTheOldFileTheEditsAndSave) {
+    struct Hooks final : HidHooks {
+        int inactive = 0;
+        void saveButtonsInactive() override { ++inactive; }
+    } hooks;
+    setHidHooks(&hooks);
+    test::LogCapture log;
+    ConfigFixture f;
+    f.addDevice("06A307620", "Saitek X52", 2, true, 39, 10, 3, "NoSerNum");
+    f.config.hidDevConfigGet();
+    // The file cannot be replaced: a folder with content stands in its place.
+    fs::create_directories(f.config.moduleFile / "kept");
+    f.config.current.set(0, 1, 3, "Gear toggle");
+    f.config.unsavedChanges = true;
+    f.config.marks.changed.set(ChangeMarks::at(1, 1, 2));
+
+    EXPECT_FALSE(f.config.hidConfigSave(false));
+    EXPECT_TRUE(fs::is_directory(f.config.moduleFile / "kept"));
+    EXPECT_TRUE(f.config.unsavedChanges);
+    EXPECT_TRUE(f.config.marks.changed.test(ChangeMarks::at(1, 1, 2)));
+    EXPECT_NE(f.config.current.find(0, 1, 3), nullptr);
+    EXPECT_EQ(hooks.inactive, 0) << "Save and Revert must stay active";
+    EXPECT_FALSE(log.fileHas("hidConfigSave completed"));
+    EXPECT_TRUE(log.fileHas("hidConfigSave - Error saving configuration "));
+    setHidHooks(nullptr);
+}
