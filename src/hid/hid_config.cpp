@@ -298,7 +298,7 @@ HidConfig& hidConfig() {
 }
 
 void HidConfig::setModule(std::string_view name) {
-    moduleName = name.empty() ? std::string("FSX Default") : std::string(name);
+    moduleName = name.empty() ? std::string(kFallbackModuleName) : std::string(name);
     moduleFolder = paths.aircraftConfigFolder / text::utf8ToPath(moduleName);
     moduleFile = moduleFolder / "config-hid.lua";
 }
@@ -934,11 +934,21 @@ bool HidConfig::checkDeviceBlocks(std::string_view content, bool ask) {
 }
 
 void HidConfig::CreateAircraftHidConfig(std::string_view name) {
+    // The fallback module's assignments reach every other module by inheritance; copied into
+    // a new module as its own they would hide the fallback's later changes.
+    const bool fromFallback = moduleName == kFallbackModuleName;
     setModule(name);
     std::error_code ec;
     if (!fs::exists(moduleFile, ec)) {
         try {
-            hidConfigSave(false);
+            if (fromFallback && moduleName != kFallbackModuleName) {
+                AssignmentSet held = std::move(current);
+                current = AssignmentSet{};
+                hidConfigSave(false);
+                current = std::move(held);
+            } else {
+                hidConfigSave(false);
+            }
         } catch (const std::exception& e) {
             _log(std::string("CreateAircraftHidConfig 1 - ") + e.what(), 99);
         }

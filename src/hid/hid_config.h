@@ -21,6 +21,7 @@ namespace mervo::hid {
 inline constexpr std::array<std::string_view, 9> kJoystickTables = {
     "JSTK", "JSTKrp", "JSTKrl", "JSTK2", "JSTK2rp", "JSTK2rl", "JSTK3", "JSTK3rp", "JSTK3rl"};
 inline constexpr int kMaxButtonNumber = 256;
+inline constexpr const char* kFallbackModuleName = "FSX Default";
 inline constexpr int kMaxHatNumber = 448;
 
 // 300 + 20 * (hat - 1) + position.

@@ -287,6 +287,13 @@ TEST(HidAssignments, CreateAircraftHidConfigStartsFromMemoryOrAHoldingFile) {
     f.addDevice("06A307620", "X52", 2, true, 39, 10, 3, "NoSerNum");
     f.config.hidDevConfigGet();
     f.config.current.set(0, 1, 2, "Flaps Down");
+    // What the fallback module holds reaches a new module by inheritance, not as a copy.
+    f.config.CreateAircraftHidConfig("From Fallback");
+    const std::string fresh = f.read(f.config.moduleFile);
+    EXPECT_NE(fresh.find("-- ## X52 ## (06A307620)"), std::string::npos) << fresh;
+    EXPECT_EQ(fresh.find("JSTK["), std::string::npos) << fresh;
+    EXPECT_NE(f.config.current.find(0, 1, 2), nullptr) << "the set in memory stays";
+    // Another module's assignments are the new module's start.
     f.config.CreateAircraftHidConfig("New One");
     EXPECT_NE(f.read(f.config.moduleFile).find("JSTK[\"06A307620\"][2]=\"Flaps_Down\""),
               std::string::npos);
