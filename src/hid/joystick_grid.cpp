@@ -255,7 +255,8 @@ Place place(int k, int count, int stripWidth) {
 int contentWidth(int count, int stripWidth) {
     if (!scrolls(count))
         return stripWidth;
-    return std::max(stripWidth, ((count + 1) / 2) * kColumnWidth);
+    // Wide enough for every column and for the strip's scroll end.
+    return std::max(((count + 1) / 2) * kColumnWidth, stripWidth + std::max(0, scrollEnd(count)));
 }
 
 int groupTarget(int k, int count) {
