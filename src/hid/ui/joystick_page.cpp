@@ -100,6 +100,8 @@ void JoystickPage::buildUi() {
     strip_ = new QWidget;
     strip_->setObjectName("pnHidDevices");
     strip_->setFixedHeight(kStripHeight);
+    // The label colours are made for the header's dark ground.
+    stripArea_->setStyleSheet("#sbHidDevices, #pnHidDevices { background: #24364a; }");
     stripArea_->setWidget(strip_);
     stripRow->addWidget(stripArea_, 1);
     const QString iface = qs(text::pathToUtf8(programFolders().interfaceImagesFolder));
@@ -208,6 +210,7 @@ void JoystickPage::buildUi() {
     view_->setColumnWidth(0, kButtonColumnWidth);
     for (int c = 1; c < kGridColumns; ++c)
         view_->setColumnWidth(c, kSlotColumnWidth);
+    view_->horizontalHeader()->setStretchLastSection(true);
     // A light selection keeps the cells' own colours readable.
     QPalette pal = view_->palette();
     pal.setColor(QPalette::Highlight, QColor(0xD6, 0xE6, 0xF5));
