@@ -49,7 +49,7 @@ TEST_F(JourneyTest, JoystickPageSavesAnActionChosenForAnX52Button) {
     pause(300);
     // Row of button 3, its "On Press" cell, the cell's menu: Module functions, the first
     // section, its first function.
-    for (const char* k : {"Home", "Down", "Down", "Right", "Menu"})
+    for (const char* k : {"Ctrl+Home", "Down", "Down", "Right", "Menu"})
         ASSERT_TRUE(m.key(k)) << k;
     pause(300);
     for (int i = 0; i < 8; ++i)

@@ -1029,7 +1029,9 @@ void MainWindow::moduleSelected() {
     btnRevert_->apply(LookOp::Disable);
     unsavedJoystick_ = false;
     hid::hidConfig().unsavedChanges = false;
-    if (currentPage() == JoystickPage && !joyPage_->GotoHid())
+    if (currentPage() != JoystickPage)
+        hid::hidConfig().hidConfigReload(); // the store holds the selected module's set
+    else if (!joyPage_->GotoHid())
         goHome();
 }
 

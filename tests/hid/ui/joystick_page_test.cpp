@@ -102,6 +102,47 @@ private slots:
         QCOMPARE(m->index(10, 1).data().toString(), QString("DO NOT USE"));
     }
 
+    void eachShiftLayerShowsItsThreeColumnsAndCaptions() {
+        addDevices(1);
+        JoystickPage page;
+        page.hidDevSwitchersUpdate();
+        page.HIDSwitchDevice(1);
+        const struct {
+            ShiftLayer layer;
+            int first;
+            const char* caption;
+        } layers[] = {{ShiftLayer::ShiftedTwo, 7, "On Press **"},
+                      {ShiftLayer::ShiftedOne, 4, "On Press *"},
+                      {ShiftLayer::Unshifted, 1, "On Press"}};
+        for (const auto& l : layers) {
+            page.setLayer(l.layer);
+            for (int c = 1; c < kGridColumns; ++c)
+                QCOMPARE(page.view()->isColumnHidden(c), c < l.first || c > l.first + 2);
+            QCOMPARE(page.findChild<QLabel*>("lbHidCaption1")->text(), QString(l.caption));
+        }
+    }
+
+    void revertAsksAndOnlyYesDropsTheEdits() {
+        test::ScriptedDialogs dialogs;
+        addDevices(1);
+        writeFile(hidConfig().paths.defaultFile, "\r\n");
+        JoystickPage page;
+        page.hidDevSwitchersUpdate();
+        page.HIDSwitchDevice(1);
+        page.columnClick(0, 1, QPoint(10, 10));
+        actionMenuHub().pmMain()->hide();
+        actionMenuHub().controller().menuEntryClick("Gear toggle");
+        dialogs.answers = {ButtonNo};
+        page.revert();
+        QCOMPARE(dialogs.asked.back().text, std::string("Revert back to saved config?"));
+        QVERIFY(page.unsavedChanges());
+        QCOMPARE(page.model()->index(0, 1).data().toString(), QString("Gear toggle"));
+        dialogs.answers = {ButtonYes};
+        page.revert();
+        QVERIFY(!page.unsavedChanges());
+        QCOMPARE(page.model()->index(0, 1).data().toString(), QString("empty"));
+    }
+
     void aFailedSaveKeepsTheEditsAndSaysSo() {
         test::ScriptedDialogs dialogs;
         test::LogCapture log;
