@@ -938,10 +938,25 @@ void HidConfig::CreateAircraftHidConfig(std::string_view name) {
     // a new module as its own they would hide the fallback's later changes.
     const bool fromFallback = moduleName == kFallbackModuleName;
     setModule(name);
+    const bool fallback = moduleName == kFallbackModuleName;
+    std::error_code ec;
+    // Every module inherits from the fallback module, so it gets its file first, without the
+    // assignments of whichever module is held.
+    if (!fallback &&
+        !fs::exists(paths.aircraftConfigFolder / kFallbackModuleName / "config-hid.lua", ec)) {
+        const std::string selected = moduleName;
+        setModule(kFallbackModuleName);
+        createModuleFile(true);
+        setModule(selected);
+    }
+    createModuleFile(fromFallback && !fallback);
+}
+
+void HidConfig::createModuleFile(bool withoutAssignments) {
     std::error_code ec;
     if (!fs::exists(moduleFile, ec)) {
         try {
-            if (fromFallback && moduleName != kFallbackModuleName) {
+            if (withoutAssignments) {
                 AssignmentSet held = std::move(current);
                 current = AssignmentSet{};
                 hidConfigSave(false);

@@ -151,6 +151,8 @@ public:
 
 private:
     void registerSerial(const std::string& id, const std::string& serial);
+    // The selected module's file when it has none: the held set (or none), else a holding file.
+    void createModuleFile(bool withoutAssignments);
     void readAssignments(std::string_view content, AssignmentSet& set, bool defaultSet);
     bool checkDeviceBlocks(std::string_view content, bool ask);
 };

@@ -293,8 +293,13 @@ TEST(HidAssignments, CreateAircraftHidConfigStartsFromMemoryOrAHoldingFile) {
     EXPECT_NE(fresh.find("-- ## X52 ## (06A307620)"), std::string::npos) << fresh;
     EXPECT_EQ(fresh.find("JSTK["), std::string::npos) << fresh;
     EXPECT_NE(f.config.current.find(0, 1, 2), nullptr) << "the set in memory stays";
-    // Another module's assignments are the new module's start.
+    // Another module's assignments are the new module's start; a fallback file that went
+    // missing comes back without them.
+    fs::remove(f.config.paths.defaultFile);
     f.config.CreateAircraftHidConfig("New One");
+    const std::string fallback = f.read(f.config.paths.defaultFile);
+    EXPECT_TRUE(fallback.starts_with("-- FSX Default config-hid.lua @ ")) << fallback;
+    EXPECT_EQ(fallback.find("JSTK["), std::string::npos) << fallback;
     EXPECT_NE(f.read(f.config.moduleFile).find("JSTK[\"06A307620\"][2]=\"Flaps_Down\""),
               std::string::npos);
 }
