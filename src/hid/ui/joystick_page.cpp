@@ -423,6 +423,9 @@ void JoystickPage::hidDevSwitchersUpdate() {
         }
         target_ = std::min(target_, std::max(0, switchers::scrollEnd(count)));
         updateScrollButtons();
+        // The shown device went: the page shows the first one, unless edits hold it.
+        if (isVisible() && shown_ == 0 && count > 0)
+            HIDSwitchDevice(1);
     } catch (const std::exception& e) {
         _log(std::string("error in hidSwitchDevice ") + e.what(), 99);
     }
