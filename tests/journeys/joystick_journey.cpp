@@ -91,5 +91,49 @@ TEST_F(JourneyTest, JoystickPageSavesAnActionChosenForAnX52Button) {
     EXPECT_EQ(text.find("Gear_toggle"), std::string::npos);
 }
 
+TEST_F(JourneyTest, UnpluggingTheShownDeviceKeepsItsUnsavedAssignment) {
+    Mervo& m = startMervo("main");
+    ASSERT_TRUE(m.waitFor(
+        kSelector, [](const Widget& s) { return shownModule(s) == kModule; }, 20000));
+    ASSERT_TRUE(m.waitFor(
+        "btn_joysticks", [](const Widget& w) { return w.enabled; }, 15000));
+    ASSERT_TRUE(m.click("btn_joysticks"));
+    ASSERT_TRUE(m.waitFor("_hid_devimage_1", [](const Widget& w) { return w.visible; }));
+    const int x52 = switcherOf(m, "Saitek Device");
+    ASSERT_GT(x52, 0);
+    ASSERT_TRUE(m.click("_hid_devimage_" + std::to_string(x52)));
+    pause(300);
+    // Button 4, "On Press": "Do nothing", the second entry from the menu's end.
+    for (const char* k : {"Ctrl+Home", "Down", "Down", "Down", "Right", "Menu"})
+        ASSERT_TRUE(m.key(k)) << k;
+    pause(300);
+    for (const char* k : {"Up", "Up", "Return"})
+        ASSERT_TRUE(m.key(k)) << k;
+    ASSERT_TRUE(m.waitFor("btn_save", [](const Widget& w) { return w.enabled; }));
+
+    m.mark("unplug the shown device");
+    const std::string last = "_hid_devlabel_" + std::to_string(5);
+    ASSERT_TRUE(m.get(last).found);
+    ASSERT_TRUE(standin->control({"hid", "unplug", kX52}));
+    // A widget that is gone is not found at all.
+    ASSERT_TRUE(waitUntil([&] { return !m.get(last).found; }, 15000))
+        << "the strip still has five devices";
+    ASSERT_TRUE(m.running());
+    EXPECT_TRUE(m.get("btn_save").enabled) << "the edit was dropped";
+    m.mark("plug it back");
+    ASSERT_TRUE(standin->plug(demo->devices / "saitek_x52.json"));
+    ASSERT_TRUE(m.waitFor(
+        last, [](const Widget& w) { return w.found; }, 15000));
+
+    m.mark("save");
+    ASSERT_TRUE(m.click("btn_save"));
+    const fs::path file = demo->config / "aircrafts" / kModule / "config-hid.lua";
+    const std::string expected = std::string("JSTK[\"") + kX52 + "\"][4]=\"Do_nothing\"";
+    EXPECT_TRUE(
+        waitUntil([&] { return readFile(file).find(expected) != std::string::npos; }, 10000))
+        << readFile(file);
+    EXPECT_EQ(loadLikeFramework(file, demo->config / "system"), "");
+}
+
 } // namespace
 } // namespace mervo::journey
