@@ -2,7 +2,9 @@
 #include "hid/hid_devices.h"
 #include "hid/ui/assignment_model.h"
 #include "hid/ui/joystick_page.h"
+#include "log/event_log.h"
 #include "modules/ui/action_menu_view.h"
+#include "settings/config_sys.h"
 #include "state/current_module.h"
 #include "state/folders.h"
 
@@ -10,6 +12,8 @@
 #include "support/qt/ui_test.h"
 #include "support/scripted_dialogs.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -120,6 +124,40 @@ private slots:
                 QCOMPARE(page.view()->isColumnHidden(c), c < l.first || c > l.first + 2);
             QCOMPARE(page.findChild<QLabel*>("lbHidCaption1")->text(), QString(l.caption));
         }
+    }
+
+    void hoverAndTheRunawayLabelFollowTheirRules() {
+        test::LogCapture log; // keeps the log settings of other tests
+        addDevices(2);
+        JoystickPage page;
+        page.hidDevSwitchersUpdate();
+        page.HIDSwitchDevice(1);
+        auto* shown = page.findChild<QLabel*>("_hid_devlabel_1");
+        auto* other = page.findChild<QLabel*>("_hid_devlabel_2");
+        QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+        QApplication::sendEvent(other, &enter);
+        QVERIFY(other->styleSheet().contains("rgb(180,207,247)"));
+        QApplication::sendEvent(other, &leave);
+        QVERIFY(other->styleSheet().contains("rgb(99,141,169)"));
+        // The shown device keeps its colour.
+        QApplication::sendEvent(shown, &enter);
+        QVERIFY(shown->styleSheet().contains("rgb(225,223,217)"));
+
+        // The runaway box appears only by a double click in developer mode.
+        auto* label = page.findChild<QLabel*>("lbHIDRunaway");
+        auto* runaway = page.findChild<QCheckBox*>("cbHIDRunaway");
+        page.show();
+        eventLog().settings().developer = false;
+        QTest::mouseDClick(label, Qt::LeftButton);
+        QVERIFY(!runaway->isVisible());
+        eventLog().settings().developer = true;
+        QTest::mouseDClick(label, Qt::LeftButton);
+        QVERIFY(runaway->isVisible());
+        QCOMPARE(label->text(), QString("Use Device Runaway Protection"));
+        const bool before = systemSettings().runaway;
+        QTest::mouseClick(runaway, Qt::LeftButton, {}, QPoint(5, runaway->height() / 2));
+        QCOMPARE(systemSettings().runaway, !before);
+        systemSettings().runaway = before;
     }
 
     void revertAsksAndOnlyYesDropsTheEdits() {
