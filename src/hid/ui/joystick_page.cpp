@@ -73,8 +73,8 @@ JoystickPage::JoystickPage(QWidget* parent) : QWidget(parent), grid_(hidConfig()
 }
 
 JoystickPage::~JoystickPage() {
-    if (actionMenuHub().controller().page() == MenuPage::Joystick)
-        actionMenuHub().controller().setJoystickTarget(nullptr);
+    // The menu must not reach a page that is gone.
+    actionMenuHub().controller().setJoystickTarget(nullptr);
 }
 
 void JoystickPage::setSliderTimer(QTimer* timer) {
@@ -207,6 +207,8 @@ void JoystickPage::buildUi() {
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Pixels, so that a hat's rows can be shown 100 pixels beyond the focused one.
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setColumnWidth(0, kButtonColumnWidth);
     for (int c = 1; c < kGridColumns; ++c)
         view_->setColumnWidth(c, kSlotColumnWidth);
