@@ -160,6 +160,27 @@ private slots:
         systemSettings().runaway = before;
     }
 
+    void theRelaysRequestsSelectTheRowOfTheInput() {
+        addDevices(2);
+        JoystickPage page;
+        page.hidDevSwitchersUpdate();
+        page.HIDSwitchDevice(1);
+        page.focusButtonRow(7);
+        QCOMPARE(page.view()->currentIndex().row(), 6);
+        page.focusHatRow(1, 3);
+        QCOMPARE(page.grid().buttonText(page.view()->currentIndex().row()), std::string("H1: 3"));
+        page.switchToHatRow(2, 1, 8);
+        QCOMPARE(page.shownPosition(), 2);
+        QCOMPARE(page.grid().buttonText(page.view()->currentIndex().row()), std::string("H1: 8"));
+        page.switchToButtonRow(1, 10);
+        QCOMPARE(page.shownPosition(), 1);
+        QCOMPARE(page.view()->currentIndex().row(), 9);
+        // Inputs the device does not have change nothing.
+        page.focusButtonRow(11);
+        page.focusHatRow(2, 1);
+        QCOMPARE(page.view()->currentIndex().row(), 9);
+    }
+
     void revertAsksAndOnlyYesDropsTheEdits() {
         test::ScriptedDialogs dialogs;
         addDevices(1);
