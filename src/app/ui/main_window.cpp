@@ -11,8 +11,10 @@
 #include "console/ui/console_window.h"
 #include "editor/ui/editor_window.h"
 #include "hid/hid_config.h"
+#include "hid/ui/joystick_page.h"
 #include "link/sim_link.h"
 #include "log/event_log.h"
+#include "modules/module_files.h"
 #include "modules/ui/action_menu_view.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
@@ -151,6 +153,32 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     saitek::installSaitek();
 
     (new QtSystemSettingsView(this))->connectControls();
+    joyPage_->setSliderTimer(timerSlider_);
+    connect(joyPage_, &hid::JoystickPage::unsavedChanged, this, [this](bool unsaved) {
+        unsavedJoystick_ = unsaved;
+        btnSave_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
+        btnRevert_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
+    });
+    connect(joyPage_, &hid::JoystickPage::revertRequested, this,
+            [this] { moduleBar_->controller().AircraftSelectorChange(); });
+    connect(btnSave_, &PictureButton::clicked, this, [this] {
+        if (currentPage() == JoystickPage)
+            joyPage_->save();
+    });
+    connect(btnRevert_, &PictureButton::clicked, this, [this] {
+        if (currentPage() == JoystickPage)
+            joyPage_->revert();
+    });
+    // Until the module dialog exists, editing a module opens its actions in the editor.
+    connect(moduleBar_, &ModuleBar::editModuleRequested, this, [](const QString& module) {
+        EditorWindow* editor = appWindows().editor;
+        if (!editor)
+            return;
+        editor->openFile(QString::fromStdString(
+            text::pathToUtf8(modulePaths(programFolders(), module.toStdString()).actions)));
+        editor->show();
+        editor->raise();
+    });
     moduleBar_->setPagesHost(this);
     hid::setHidHooks(this);
     aLoadConfigs();
@@ -202,8 +230,8 @@ void MainWindow::buildUi() {
 
     pages_ = new QStackedWidget;
     pages_->addWidget(buildStartPage());
-    pages_->addWidget(buildPlaceholderPage("Joysticks", "Joystick and hat assignments for the "
-                                                        "selected aircraft module."));
+    joyPage_ = new hid::JoystickPage;
+    pages_->addWidget(joyPage_);
     pages_->addWidget(buildPlaceholderPage("VRI MCP Combo",
                                            "VRInsight MCP panel assignments for the selected "
                                            "aircraft module."));
@@ -1004,6 +1032,83 @@ void MainWindow::setJoystickButtonEnabled(bool enabled) {
     btnJoysticks_->apply(enabled && moduleSelected_ ? LookOp::Enable : LookOp::Disable);
 }
 
+void MainWindow::ensureModuleConfigFiles(const std::string& module) {
+    hid::hidConfig().CreateAircraftHidConfig(module);
+}
+
+bool MainWindow::joystickConfigCheck() {
+    return hid::hidConfig().hidConfigCheck(true);
+}
+
+void MainWindow::moduleSelected() {
+    btnSave_->apply(LookOp::Disable);
+    btnRevert_->apply(LookOp::Disable);
+    unsavedJoystick_ = false;
+    hid::hidConfig().unsavedChanges = false;
+    if (currentPage() != JoystickPage)
+        hid::hidConfig().hidConfigReload(); // the store holds the selected module's set
+    else if (!joyPage_->GotoHid())
+        goHome();
+}
+
+void MainWindow::reloadAssignments() {
+    hid::hidConfig().hidConfigReload();
+}
+
+void MainWindow::rebuildActionMenu() {
+    actionMenuHub().rebuild();
+}
+
+void MainWindow::rebuildSwitchers() {
+    joyPage_->hidDevSwitchersUpdate();
+    // A device came or went: the menu follows the page's device list.
+    actionMenuHub().rebuild();
+}
+
+hid::HidDevice* MainWindow::shownDevice() {
+    return joyPage_->shownDevice();
+}
+
+void MainWindow::forgetShownDevice() {
+    joyPage_->forgetShownDevice();
+}
+
+void MainWindow::fillGrid() {
+    joyPage_->hidTreeFill();
+}
+
+void MainWindow::repaintGrid() {
+    joyPage_->repaintGrid();
+}
+
+void MainWindow::selectUnshiftedPage() {
+    joyPage_->setLayer(hid::ShiftLayer::Unshifted);
+}
+
+void MainWindow::saveButtonsInactive() {
+    joyPage_->saveButtonsInactive();
+}
+
+bool MainWindow::unsavedAssignmentChanges() {
+    return joyPage_->unsavedChanges();
+}
+
+void MainWindow::focusButtonRow(int n) {
+    joyPage_->focusButtonRow(n);
+}
+
+void MainWindow::focusHatRow(int hat, int position) {
+    joyPage_->focusHatRow(hat, position);
+}
+
+void MainWindow::switchToButtonRow(int p, int n) {
+    joyPage_->switchToButtonRow(p, n);
+}
+
+void MainWindow::switchToHatRow(int p, int hat, int position) {
+    joyPage_->switchToHatRow(p, hat, position);
+}
+
 void MainWindow::sendCommand(const QString& cmd) {
     sent_ << cmd;
     linkbridge::sendCommand(cmd.toStdString());
@@ -1324,6 +1429,7 @@ void MainWindow::gotoMainPage(Page page) {
         }
     }
     unsavedJoystick_ = unsavedPanel_ = false;
+    hid::hidConfig().unsavedChanges = false;
     if (page == JoystickPage) {
         btnSave_->apply(LookOp::Disable);
         btnRevert_->apply(LookOp::Disable);
@@ -1342,6 +1448,8 @@ void MainWindow::gotoMainPage(Page page) {
         pageState_ = page == McpPage ? 1 : 3;
     }
     pages_->setCurrentIndex(page);
+    if (page == JoystickPage)
+        joyPage_->GotoHid();
 }
 
 void MainWindow::setModuleSelected(bool v) {
@@ -1351,6 +1459,7 @@ void MainWindow::setModuleSelected(bool v) {
 
 void MainWindow::goHome() {
     unsavedJoystick_ = unsavedPanel_ = false;
+    hid::hidConfig().unsavedChanges = false;
     pages_->setCurrentIndex(StartPage);
     btnSave_->apply(LookOp::Disable);
     btnRevert_->apply(LookOp::Disable);
