@@ -474,8 +474,10 @@ std::string loadLikeFramework(const fs::path& file, const fs::path& systemFolder
     LuaState lua;
     predefine(lua.L);
     const fs::path registry = systemFolder / "config-hid.lua";
-    // A module's device file fills the tables that the system registry creates.
-    if (file.filename() == "config-hid.lua" && file != registry)
+    // A module's device file, and its dated backups, fill the tables that the system registry
+    // creates.
+    const std::string name = file.filename().string();
+    if (name.rfind("config-hid", 0) == 0 && file.extension() == ".lua" && file != registry)
         if (std::string e = runFile(lua.L, registry); !e.empty())
             return "system registry: " + e;
     return runFile(lua.L, file);
