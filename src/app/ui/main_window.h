@@ -25,6 +25,10 @@ namespace mervo {
 class PictureButton;
 class MenuLabel;
 class ModuleBar;
+namespace vri {
+class VriSetupPage;
+class VriSummary;
+} // namespace vri
 
 // The main window: it owns the timers that keep the link alive and follow the aircraft,
 // loads the settings when created, starts up on first activation and shuts down on close.
@@ -87,6 +91,7 @@ public:
 
     // ModulePagesHost: the selection's settings and the main timer.
     void saveSettings() override;
+    void refreshVriSetup() override;
     void stopMainTimer() override;
     void startMainTimer() override;
 
@@ -173,6 +178,8 @@ private:
     PictureButton* btnRevert_ = nullptr;
     PictureButton* btnSync_ = nullptr;
     ModuleBar* moduleBar_ = nullptr;
+    vri::VriSetupPage* vriSetup_ = nullptr;
+    vri::VriSummary* vriSummary_ = nullptr;
     QKeySequenceEdit* hotKeyEdit_ = nullptr;
     QComboBox* levelList_ = nullptr;
     QCheckBox* cbGui_ = nullptr;
