@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace mervo::vri {
 namespace fs = std::filesystem;
@@ -28,39 +29,80 @@ std::string withoutChars(std::string_view s, std::string_view chars) {
     return r;
 }
 
-bool replaceFirst(std::string& text, std::string_view what, std::string_view with) {
-    const size_t at = text.find(what);
-    if (at == std::string::npos)
-        return false;
-    text.replace(at, what.size(), with);
-    return true;
-}
-
-void replaceAll(std::string& text, std::string_view what, std::string_view with) {
-    for (size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-}
-
-// A placeholder the writer does not know would leave text the framework cannot run (or a
-// table where an action belongs): it becomes "empty" and is reported.
-void replaceUnknownPlaceholders(std::string& text, const std::string& source) {
-    size_t at = 0;
-    while ((at = text.find('{', at)) != std::string::npos) {
-        const size_t close = text.find_first_of("}\r\n", at + 1);
-        if (close == std::string::npos || text[close] != '}' || close == at + 1) {
-            ++at;
-            continue;
-        }
-        const std::string inner = text.substr(at + 1, close - at - 1);
-        if (inner.find_first_of("{=,\"'") != std::string::npos) {
-            ++at;
-            continue;
-        }
-        _log("VRIConfigBlockSave - Unknown placeholder {" + inner + "} in template file " + source,
-             99);
-        text.replace(at, close - at + 1, lua::quote("empty"));
+// A template's text, read again only when the file changed.
+const std::string* templateText(const fs::path& path) {
+    struct Cached {
+        fs::file_time_type time;
+        std::string text;
+    };
+    static std::unordered_map<std::string, Cached> cache;
+    std::error_code ec;
+    const auto time = fs::last_write_time(path, ec);
+    const std::string key = text::pathToUtf8(path);
+    if (ec) {
+        cache.erase(key);
+        return nullptr;
     }
+    auto it = cache.find(key);
+    if (it != cache.end() && it->second.time == time)
+        return &it->second.text;
+    auto bytes = text::readFileBytes(path);
+    if (!bytes)
+        return nullptr;
+    Cached& c = cache[key];
+    c.time = time;
+    c.text = text::toAscii(text::decode8bit(*bytes));
+    return &c.text;
+}
+
+bool looksLikePlaceholder(std::string_view inner) {
+    return !inner.empty() && inner.find_first_of("{=,\"'") == std::string_view::npos;
+}
+
+// Fills a template in one pass: `fill` gives the text of each "{token}" it knows. A token it
+// does not know would leave text the framework cannot run (or a table where an action
+// belongs): it becomes "empty" and is reported. Filled-in values are never scanned again.
+template <typename Fill>
+std::string fillTemplate(std::string_view tpl, const std::string& source, Fill fill) {
+    std::string out;
+    out.reserve(tpl.size() + tpl.size() / 2);
+    size_t pos = 0;
+    for (size_t at; (at = tpl.find('{', pos)) != std::string_view::npos;) {
+        const size_t close = tpl.find_first_of("{}\r\n", at + 1);
+        out.append(tpl.substr(pos, at - pos));
+        if (close == std::string_view::npos || tpl[close] != '}' ||
+            !looksLikePlaceholder(tpl.substr(at + 1, close - at - 1))) {
+            out += '{';
+            pos = at + 1;
+            continue;
+        }
+        const std::string_view token = tpl.substr(at, close - at + 1);
+        if (!fill(token, out)) {
+            _log("VRIConfigBlockSave - Unknown placeholder " + std::string(token) +
+                     " in template file " + source,
+                 99);
+            out += "\"empty\"";
+        }
+        pos = close + 1;
+    }
+    out.append(tpl.substr(pos));
+    return out;
+}
+
+// Placeholder -> slot index of a block, built once from the tables.
+const std::unordered_map<std::string_view, size_t>& placeholderIndex(Family f, int b) {
+    static const auto maps = [] {
+        std::array<std::array<std::unordered_map<std::string_view, size_t>, 4>, 2> m;
+        for (int fam = 0; fam < 2; ++fam)
+            for (int blk = 1; blk <= 4; ++blk) {
+                const auto& defs = blockSlots(Family(fam), blk);
+                for (size_t i = 0; i < defs.size(); ++i)
+                    if (!defs[i].hidden())
+                        m[size_t(fam)][size_t(blk - 1)].emplace(defs[i].placeholder, i);
+            }
+        return m;
+    }();
+    return maps[size_t(f)][size_t(b - 1)];
 }
 
 std::string nameWord(int type, int b) {
@@ -92,43 +134,71 @@ bool isDigit(char c) {
 }
 
 // The lines of a table file as the readers see them: table name (or "" outside a table) and
-// the cleaned entry line. A header inside an unclosed table starts the next table.
-template <typename Fn> void forEachEntry(const std::vector<std::string>& lines, Fn fn) {
+// the entry line. A header inside an unclosed table starts the next table.
+template <typename Fn> void forEachEntry(std::string_view content, Fn fn) {
     std::string table;
     bool inTable = false;
-    for (const std::string& raw : lines) {
-        const std::string packed = text::trim(withoutChars(raw, " \t"));
-        if (packed.starts_with("--"))
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t eol = content.find('\n', pos);
+        if (eol == std::string_view::npos)
+            eol = content.size();
+        const std::string_view raw = content.substr(pos, eol - pos);
+        pos = eol + 1;
+        const std::string_view line = text::trimView(raw);
+        if (line.empty() || line.starts_with("--"))
             continue;
-        const bool header = !packed.starts_with("[") && packed.find("={") != std::string::npos;
-        if (header) {
-            table = packed.substr(0, packed.find("={"));
+        if (line[0] == '[') {
+            if (inTable)
+                fn(table, line);
+            continue;
+        }
+        const std::string packed = withoutChars(line, " \t");
+        if (const size_t open = packed.find("={"); open != std::string::npos) {
+            table = packed.substr(0, open);
             inTable = packed.find('}') == std::string::npos;
             continue;
         }
-        if (!inTable)
-            continue;
-        if (packed == "}" || packed == "},") {
+        if (packed == "}" || packed == "},")
             inTable = false;
-            continue;
-        }
-        fn(table, raw);
     }
+}
+
+// The file as 8-bit text in one string; nothing when it cannot be read.
+std::optional<std::string> readText(const fs::path& path) {
+    auto bytes = text::readFileBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return text::decode8bit(*bytes);
 }
 
 } // namespace
 
 std::optional<EntryLine> parseEntryLine(std::string_view line) {
-    const std::string_view trimmed = text::trimView(line);
-    if (!trimmed.starts_with("["))
+    const std::string_view l = text::trimView(line);
+    auto skip = [&](size_t i) {
+        while (i < l.size() && (l[i] == ' ' || l[i] == '\t'))
+            ++i;
+        return i;
+    };
+    if (!l.starts_with("["))
         return std::nullopt;
-    const std::string named = "T" + std::string(trimmed); // rhs views into it
-    auto a = lua::parseAssignment(named);
-    if (!a || a->keyCount != 1)
+    size_t i = skip(1), end = 0;
+    if (i >= l.size() || (l[i] != '"' && l[i] != '\''))
+        return std::nullopt;
+    auto key = lua::readString(l, i, &end);
+    if (!key)
+        return std::nullopt;
+    i = skip(end);
+    if (i >= l.size() || l[i] != ']')
+        return std::nullopt;
+    i = skip(i + 1);
+    if (i >= l.size() || l[i] != '=' || (i + 1 < l.size() && l[i + 1] == '='))
         return std::nullopt;
     EntryLine e;
-    e.key = withoutChars(a->keys[0], " \t");
-    const std::string_view rhs = a->rhs;
+    e.key = key->find_first_of(" \t") == std::string::npos ? std::move(*key)
+                                                           : withoutChars(*key, " \t");
+    const std::string_view rhs = text::trimView(l.substr(i + 1));
     if (!rhs.empty() && (rhs[0] == '"' || rhs[0] == '\'')) {
         auto literal = lua::readString(rhs);
         if (!literal)
@@ -290,7 +360,7 @@ bool VriConfig::VRIConfigLoad(int type, const fs::path& path, bool merge) {
     _log("[CONFIG] vriConfigLoad - path=" + text::pathToUtf8(path), 4, 1);
     loading = true;
     markUnavailable(type);
-    auto lines = text::readTextLines(path);
+    auto lines = readText(path);
     if (!lines) {
         _log("VRIConfigLoad - Error assigning and resetting file - " + text::pathToUtf8(path) +
                  " cannot be read",
@@ -299,7 +369,7 @@ bool VriConfig::VRIConfigLoad(int type, const fs::path& path, bool merge) {
         return false;
     }
     try {
-        forEachEntry(*lines, [&](const std::string& table, const std::string& line) {
+        forEachEntry(*lines, [&](const std::string& table, std::string_view line) {
             int mode = currentMode;
             if (table != "RADIOS" && !table.empty() && isDigit(table.back()))
                 mode = table.back() - '0';
@@ -322,50 +392,68 @@ std::string VriConfig::blockText(int type, int b, int mode, int& errors, std::st
     const fs::path tpl =
         programFolders().vriTemplatesFolder /
         ("_" + std::string(kBlockFileWords[size_t(b - 1)]) + std::to_string(type) + ".txt");
-    auto bytes = text::readFileBytes(tpl);
-    if (!bytes)
+    const std::string* source = templateText(tpl);
+    if (!source)
         throw std::runtime_error("VRIConfigBlockSave - Error loading from template file " +
                                  text::pathToUtf8(tpl) + " cannot be read");
-    std::string out = text::decode8bit(*bytes);
     const Family f = familyOf(type);
     const auto& defs = blockSlots(f, b);
-    const std::string identText =
-        b == kRadios ? std::string() : lua::quote(block(f, b).ident[size_t(mode - 1)]);
-    if (b != kRadios && !replaceFirst(out, kIdentPlaceholder, identText)) {
+    const auto& index = placeholderIndex(f, b);
+    const BlockState& state = block(f, b);
+    std::vector<bool> used(defs.size());
+    bool identUsed = false;
+    const std::string modeText = b == kRadios ? std::string() : std::to_string(mode);
+    std::string out =
+        fillTemplate(*source, text::pathToUtf8(tpl), [&](std::string_view token, std::string& o) {
+            if (token == "{MODE}") {
+                o += modeText;
+            } else if (token == "{NAME}") {
+                o += nameWord(type, b) + std::to_string(mode);
+            } else if (token == "{ENABLED}") {
+                o += mode == 3 && b != kRadios && !state.mode3Enabled ? "false" : "true";
+            } else if (token == kIdentPlaceholder && b != kRadios && !identUsed) {
+                identUsed = true;
+                o += lua::quote(state.ident[size_t(mode - 1)]);
+            } else {
+                auto it = index.find(token);
+                if (it == index.end() || used[it->second])
+                    return false;
+                used[it->second] = true;
+                const std::string& value = slot(f, b, mode, it->second).value;
+                if (b == kUser && (token == "{LAMP}" || token == "{LAMP.}")) {
+                    const std::string lower = text::toLower(text::trim(value));
+                    if (lower == "{lamp}" || lower == "{lamp.}") {
+                        o += lua::quote("Default_LAMP_toggle");
+                        _log("LAMP changed to \"Default_LAMP_toggle\" in User Block " +
+                                 std::to_string(b) + " Line " + std::to_string(it->second + 1),
+                             1, 0);
+                        return true;
+                    }
+                }
+                o += encodeValue(value);
+            }
+            return true;
+        });
+    if (b != kRadios && !identUsed) {
         ++errors;
         errorText += "Block = " + std::to_string(b) +
                      ", Line = 0, Key = " + std::string(kIdentPlaceholder) +
-                     ", Line = " + identText + "\r\n";
+                     ", Line = " + lua::quote(state.ident[size_t(mode - 1)]) + "\r\n";
     }
-    size_t index = 0;
+    size_t line = 0;
     for (size_t i = 0; i < defs.size(); ++i) {
         const SlotDef& d = defs[i];
         if (d.hidden())
             continue;
-        ++index;
-        const std::string& value = slot(f, b, mode, i).value;
-        std::string encoded = encodeValue(value);
-        if (b == kUser && (d.placeholder == "{LAMP}" || d.placeholder == "{LAMP.}")) {
-            const std::string lower = text::toLower(text::trim(value));
-            if (lower == "{lamp}" || lower == "{lamp.}") {
-                encoded = lua::quote("Default_LAMP_toggle");
-                _log("LAMP changed to \"Default_LAMP_toggle\" in User Block " + std::to_string(b) +
-                         " Line " + std::to_string(index),
-                     1, 0);
-            }
-        }
-        if (!replaceFirst(out, d.placeholder, encoded) && d.onType(type) && b != kRadios &&
-            !(b == kUser && d.label == "LAMP")) {
-            ++errors;
-            errorText += "Block = " + std::to_string(b) + ", Line = " + std::to_string(index) +
-                         ", Key = " + d.placeholder + ", Line = " + encoded + "\r\n";
-        }
+        ++line;
+        // Slots the type lacks, the lamp and the radios never count.
+        if (used[i] || !d.onType(type) || b == kRadios || (b == kUser && d.label == "LAMP"))
+            continue;
+        ++errors;
+        errorText += "Block = " + std::to_string(b) + ", Line = " + std::to_string(line) +
+                     ", Key = " + d.placeholder +
+                     ", Line = " + encodeValue(slot(f, b, mode, i).value) + "\r\n";
     }
-    replaceAll(out, "{MODE}", b == kRadios ? "" : std::to_string(mode));
-    replaceFirst(out, "{NAME}", nameWord(type, b) + std::to_string(mode));
-    replaceFirst(out, "{ENABLED}",
-                 mode == 3 && b != kRadios && !block(f, b).mode3Enabled ? "false" : "true");
-    replaceUnknownPlaceholders(out, text::pathToUtf8(tpl));
     return out;
 }
 
@@ -382,7 +470,7 @@ std::string VriConfig::vriFileText(int type, int* errorsOut, std::string* errorT
         *errorTextOut = errorText;
     const char* suffix = type == 1 ? "" : type == 2 ? "2" : "2a";
     return "-- config-mcp" + std::string(suffix) + ".lua @ " + timeStampText() + " (MERVO " +
-           programVersion().longText() + ") --\r\n\r\n" + text::toAscii(body);
+           programVersion().longText() + ") --\r\n\r\n" + body;
 }
 
 bool VriConfig::VRIConfigSave(int type, bool backup) {
@@ -427,7 +515,7 @@ bool VriConfig::CDUConfigLoad(const fs::path& path, bool merge) {
         return false;
     _log("[CONFIG] cduConfigLoad - path=" + text::pathToUtf8(path), 4, 1);
     loading = true;
-    auto lines = text::readTextLines(path);
+    auto lines = readText(path);
     if (!lines) {
         _log("CDUConfigLoad - Error assigning and resetting file - " + text::pathToUtf8(path) +
                  " cannot be read",
@@ -436,7 +524,7 @@ bool VriConfig::CDUConfigLoad(const fs::path& path, bool merge) {
         return false;
     }
     try {
-        forEachEntry(*lines, [&](const std::string&, const std::string& line) {
+        forEachEntry(*lines, [&](const std::string&, std::string_view line) {
             auto e = parseEntryLine(line);
             if (!e) {
                 if (!text::trim(line).empty())
@@ -464,30 +552,39 @@ bool VriConfig::CDUConfigLoad(const fs::path& path, bool merge) {
 
 std::string VriConfig::cduFileText(int* errorsOut, std::string* errorTextOut) {
     const fs::path tpl = programFolders().vriTemplatesFolder / "_cdu2.txt";
-    auto bytes = text::readFileBytes(tpl);
-    if (!bytes)
+    const std::string* source = templateText(tpl);
+    if (!source)
         throw std::runtime_error("CDUConfigBlockSave - Error loading from template file " +
                                  text::pathToUtf8(tpl) + " cannot be read");
-    std::string out = text::decode8bit(*bytes);
+    const auto& keys = cduKeys();
+    std::array<bool, kCduEntries> used{};
+    std::string out =
+        fillTemplate(*source, text::pathToUtf8(tpl), [&](std::string_view token, std::string& o) {
+            if (token == "{NAME}") {
+                o += "CDU2";
+                return true;
+            }
+            auto i = cduKeyIndex(token.substr(1, token.size() - 2));
+            if (!i || used[*i])
+                return false;
+            used[*i] = true;
+            o += *i == 0 ? lua::quote(cdu[0].value) : encodeValue(cdu[*i].value);
+            return true;
+        });
     int errors = 0;
     std::string errorText;
-    const auto& keys = cduKeys();
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const std::string encoded = i == 0 ? lua::quote(cdu[0].value) : encodeValue(cdu[i].value);
-        if (!replaceFirst(out, "{" + keys[i] + "}", encoded)) {
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (!used[i]) {
             ++errors;
-            errorText += "Line = " + std::to_string(i) + ", Key = {" + keys[i] +
-                         "}, Line = " + encoded + "\r\n";
+            errorText += "Line = " + std::to_string(i) + ", Key = {" + keys[i] + "}, Line = " +
+                         (i == 0 ? lua::quote(cdu[0].value) : encodeValue(cdu[i].value)) + "\r\n";
         }
-    }
-    replaceFirst(out, "{NAME}", "CDU2");
-    replaceUnknownPlaceholders(out, text::pathToUtf8(tpl));
     if (errorsOut)
         *errorsOut = errors;
     if (errorTextOut)
         *errorTextOut = errorText;
     return "-- config-cdu2.lua @ " + timeStampText() + " (MERVO " + programVersion().longText() +
-           ") --\r\n\r\n" + text::toAscii(out);
+           ") --\r\n\r\n" + out;
 }
 
 bool VriConfig::CDUConfigSave(bool backup) {
