@@ -215,10 +215,17 @@ std::optional<EntryLine> parseEntryLine(std::string_view line) {
 }
 
 std::string slotText(std::string_view value) {
-    std::string v = text::trim(value);
+    std::string_view v = text::trimView(value);
     if (v == "unassigned")
         v = "empty";
-    return withoutChars(actionFromStorage(v), "\"");
+    // One pass: "_" shown as a space (macro actions kept as they are), double quotes removed.
+    const bool macro = v.find("M: ") != std::string_view::npos;
+    std::string out;
+    out.reserve(v.size());
+    for (char c : v)
+        if (c != '"')
+            out += !macro && c == '_' ? ' ' : c;
+    return out;
 }
 
 bool isUnassignedText(std::string_view value) {

@@ -1,11 +1,20 @@
 #include "vri/vri_tables.h"
 
+#include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 namespace mervo::vri {
 namespace {
 
 using Slots = std::vector<SlotDef>;
+
+// Lookups by string_view without building a string for each key a reader meets.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <typename T> using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 // A Boeing button: type-1 key, type-2 key, placeholder.
 void boeing(Slots& s, std::string k1, std::string k2, std::string ph, std::string label) {
@@ -38,10 +47,10 @@ constexpr unsigned kBoeingTypes = 0b011, kType1 = 0b001, kAirbusType = 0b100;
 struct Tables {
     std::array<std::array<Slots, 4>, 2> blocks;
     std::array<std::vector<KnobDef>, 2> knobs;
-    std::array<std::unordered_map<std::string, KeyTarget>, 3> buttonKeys; // by type 1..3
-    std::array<std::unordered_map<std::string, KeyTarget>, 3> knobKeys;   // base + "|" + key
+    std::array<TextMap<KeyTarget>, 3> buttonKeys; // by type 1..3
+    std::array<TextMap<KeyTarget>, 3> knobKeys;   // base + "|" + key
     std::array<std::string, kCduEntries> cdu;
-    std::unordered_map<std::string, size_t> cduIndex;
+    TextMap<size_t> cduIndex;
 };
 
 void radios(Slots& r, bool airbus) {
@@ -242,7 +251,7 @@ std::optional<KeyTarget> buttonKey(int type, std::string_view key) {
     if (!isPanelType(type))
         return std::nullopt;
     const auto& keys = tables().buttonKeys[size_t(type - 1)];
-    auto it = keys.find(std::string(key));
+    auto it = keys.find(key);
     if (it == keys.end())
         return std::nullopt;
     return it->second;
@@ -252,7 +261,13 @@ std::optional<KeyTarget> knobKey(int type, std::string_view table, std::string_v
     if (!isPanelType(type))
         return std::nullopt;
     const auto& keys = tables().knobKeys[size_t(type - 1)];
-    auto it = keys.find(std::string(table) + "|" + std::string(key));
+    char buf[32];
+    if (table.size() + key.size() + 1 > sizeof buf)
+        return std::nullopt;
+    std::copy(table.begin(), table.end(), buf);
+    buf[table.size()] = '|';
+    std::copy(key.begin(), key.end(), buf + table.size() + 1);
+    auto it = keys.find(std::string_view(buf, table.size() + key.size() + 1));
     if (it == keys.end())
         return std::nullopt;
     return it->second;
@@ -264,7 +279,7 @@ const std::array<std::string, kCduEntries>& cduKeys() {
 
 std::optional<size_t> cduKeyIndex(std::string_view key) {
     const auto& index = tables().cduIndex;
-    auto it = index.find(std::string(key));
+    auto it = index.find(key);
     if (it == index.end())
         return std::nullopt;
     return it->second;
