@@ -26,7 +26,8 @@ const std::vector<std::string> kValues = {"AP HDG inc",
                                           "empty",
                                           "EFIS MODE toggle",
                                           "Lights Nav",
-                                          "Default RADIOS COM sel"};
+                                          "Default RADIOS COM sel",
+                                          "Keys: Ctrl+/"};
 
 // Fills every slot of the type (all modes), the idents and the mode-3 switches with values
 // that differ from slot to slot.

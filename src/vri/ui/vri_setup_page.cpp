@@ -238,6 +238,7 @@ void VriSetupPage::loadSettings() {
     c.mcpEnabled = s.mcpEnabled;
     c.cduEnabled = s.cduEnabled;
     c.panelType = s.type;
+    c.markUnavailable(s.type);
     showSettings(s);
     mcpEntry_->setText(s.mcpPort > 0 ? QString("x=COM%1").arg(s.mcpPort) : QString("not set"));
     cduEntry_->setText(s.cduPort > 0 ? QString("y=COM%1").arg(s.cduPort) : QString("not set"));
