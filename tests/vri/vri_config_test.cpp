@@ -334,3 +334,34 @@ TEST(VriFiles, NothingIsReadOrWrittenWhileThePanelIsDisabled) {
 
 } // namespace
 } // namespace mervo::vri
+
+namespace mervo::vri {
+namespace {
+
+TEST(VriFiles, DefaultFilesCopyTheFilesInUseAndAskBeforeOverwriting) {
+    test::VriFolder folder(2);
+    test::ScriptedDialogs dialogs;
+    const fs::path acft = folder.aircraftFolder("Boeing 737-800"); // has config-mcp2.lua only
+    VriConfig& c = vriConfig();
+    c.createDefaultFiles("  Boeing 737-800", true);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text,
+              "VRInsight MCP Default Files created successfully\r\n\r\n- config-mcp2.default\r\n");
+    EXPECT_EQ(test::VriFolder::read(acft / "config-mcp2.default"),
+              test::VriFolder::read(acft / "config-mcp2.lua"));
+
+    // An existing default is overwritten only when the user says so.
+    test::VriFolder::write(acft / "config-mcp2.default", "-- mine\r\n");
+    dialogs.asked.clear();
+    dialogs.answers = {ButtonNo};
+    c.createDefaultFiles("  Boeing 737-800", true);
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_NE(dialogs.asked[0].text.find("A default MCP2 configuration file already exists for "
+                                         "this aircraft (Boeing 737-800)."),
+              std::string::npos);
+    EXPECT_EQ(dialogs.asked[1].text, "Problem creating VRInsight Default Files");
+    EXPECT_EQ(test::VriFolder::read(acft / "config-mcp2.default"), "-- mine\r\n");
+}
+
+} // namespace
+} // namespace mervo::vri
