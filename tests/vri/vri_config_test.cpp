@@ -365,3 +365,35 @@ TEST(VriFiles, DefaultFilesCopyTheFilesInUseAndAskBeforeOverwriting) {
 
 } // namespace
 } // namespace mervo::vri
+
+namespace mervo::vri {
+namespace {
+
+TEST(VriFiles, GarbageReadsAsNothingAndLeavesTheSlots) {
+    test::VriFolder folder(2);
+    VriConfig& c = vriConfig();
+    const auto fpv = size_t(buttonKey(2, "FPV.")->slot);
+    c.slot(Family::Boeing, kEfis, 1, fpv).value = "kept";
+    c.cdu[3].value = "kept";
+    // Bytes of every value, with pieces of the table shape among them.
+    std::string garbage;
+    uint32_t x = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 1103515245u + 12345u;
+        static const char* pieces[] = {"[\"", "\"]", "={", "}", "\r\n", "= \"", "\\", "EFIS1={"};
+        if (x % 7 == 0)
+            garbage += pieces[(x >> 8) % 8];
+        else
+            garbage += char(x >> 16);
+    }
+    garbage += std::string(100000, 'x'); // a huge last line
+    const fs::path file = folder.dir / "garbage.lua";
+    test::VriFolder::write(file, garbage);
+    EXPECT_TRUE(c.VRIConfigLoad(2, file, false));
+    EXPECT_TRUE(c.CDUConfigLoad(file, false));
+    EXPECT_EQ(c.slot(Family::Boeing, kEfis, 1, fpv).value, "kept");
+    EXPECT_EQ(c.cdu[3].value, "kept");
+}
+
+} // namespace
+} // namespace mervo::vri
