@@ -32,6 +32,8 @@
 #include "state/version.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "vri/ui/vri_setup_page.h"
+#include "vri/ui/vri_summary.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -370,12 +372,17 @@ QWidget* MainWindow::buildStartPage() {
     auto* summary = new QWidget;
     auto* sv = new QVBoxLayout(summary);
     sv->setContentsMargins(0, 0, 0, 0);
+    vriSummary_ = new vri::VriSummary;
+    connect(vriSummary_, &vri::VriSummary::setupRequested, this,
+            [this] { showSetupPage(SetupVri); });
+    sv->addWidget(vriSummary_);
     sv->addWidget(new QLabel("<b>News</b>"));
     sv->addWidget(news_);
     setupPages_->addWidget(summary);
     setupPages_->addWidget(buildPlaceholderPage("Setup Joysticks", "The game devices MERVO sees."));
-    setupPages_->addWidget(
-        buildPlaceholderPage("Setup VRI Panels", "VRInsight MCP and CDU panel settings."));
+    vriSetup_ = new vri::VriSetupPage;
+    vriSetup_->setSummary(vriSummary_);
+    setupPages_->addWidget(vriSetup_);
     setupPages_->addWidget(buildAboutPage());
     setupPages_->addWidget(buildSetupMervoPage());
     setupPages_->addWidget(
@@ -731,6 +738,7 @@ void MainWindow::startupAfterVersions() {
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("aStartupActionsExecute - Error loading ") + e.what());
     }
+    vriSetup_->loadSettings();
     // 12.
     if (auto* console = appWindows().console; console && console->isPaused())
         console->resume();
@@ -1470,6 +1478,11 @@ void MainWindow::goHome() {
     btnHome_->apply(LookOp::Choose);
     pageState_ = 255;
     showSetupPage(Summary);
+}
+
+void MainWindow::refreshVriSetup() {
+    if (vriSetup_)
+        vriSetup_->runCheck();
 }
 
 void MainWindow::showSetupPage(int n) {

@@ -28,6 +28,10 @@ class ModuleBar;
 namespace hid {
 class JoystickPage;
 }
+namespace vri {
+class VriSetupPage;
+class VriSummary;
+} // namespace vri
 
 // The main window: it owns the timers that keep the link alive and follow the aircraft,
 // loads the settings when created, starts up on first activation and shuts down on close.
@@ -91,6 +95,7 @@ public:
 
     // ModulePagesHost: the selection's settings and the main timer.
     void saveSettings() override;
+    void refreshVriSetup() override;
     void stopMainTimer() override;
     void startMainTimer() override;
     // The joystick part of a module selection.
@@ -199,6 +204,8 @@ private:
     PictureButton* btnSync_ = nullptr;
     ModuleBar* moduleBar_ = nullptr;
     hid::JoystickPage* joyPage_ = nullptr;
+    vri::VriSetupPage* vriSetup_ = nullptr;
+    vri::VriSummary* vriSummary_ = nullptr;
     QKeySequenceEdit* hotKeyEdit_ = nullptr;
     QComboBox* levelList_ = nullptr;
     QCheckBox* cbGui_ = nullptr;
