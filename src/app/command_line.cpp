@@ -8,6 +8,7 @@
 #include "modules/list_functions_tool.h"
 #include "settings/config_files.h"
 #include "state/version.h"
+#include "vri/vri_settings.h"
 
 #include <QCommandLineParser>
 
@@ -112,6 +113,12 @@ const std::vector<Entry>& entries() {
          [](const ToolArgs& a) {
              return runListFunctionsTool({"--list-functions", a.value("list-functions")},
                                          std::filesystem::current_path(), std::cout, std::cerr);
+         }},
+        {Kind::Tool, "vri-check", nullptr,
+         "print the VRInsight setup check of this FSUIPC folder (exit 0 settings agree, 1 not)",
+         nullptr, false,
+         [](const ToolArgs&) {
+             return vri::runVriCheck(std::filesystem::current_path(), std::cout);
          }},
         {Kind::Gui, "screenshot", "FILE", "save a picture of the main window to FILE, then quit"},
         {Kind::Gui, "screenshot-delay", "MS", "wait MS milliseconds before the screenshot (4000)"},

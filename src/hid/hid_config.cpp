@@ -224,6 +224,15 @@ const std::string* AssignmentSet::find(int table, int index, int number) const {
     return it != t.end() && it->key == k ? &texts_[it->value] : nullptr;
 }
 
+int64_t AssignmentSet::findText(int table, int index, int number) const {
+    if (table < 0 || table > 8)
+        return -1;
+    const auto& t = tables_[size_t(table)];
+    const uint32_t k = key(index, number);
+    auto it = lowerKey(t, k);
+    return it != t.end() && it->key == k ? int64_t(it->value) : -1;
+}
+
 void AssignmentSet::set(int table, int index, int number, std::string_view value) {
     auto& t = tables_[size_t(table)];
     const uint32_t k = key(index, number);
@@ -289,7 +298,7 @@ HidConfig& hidConfig() {
 }
 
 void HidConfig::setModule(std::string_view name) {
-    moduleName = name.empty() ? std::string("FSX Default") : std::string(name);
+    moduleName = name.empty() ? std::string(kFallbackModuleName) : std::string(name);
     moduleFolder = paths.aircraftConfigFolder / text::utf8ToPath(moduleName);
     moduleFile = moduleFolder / "config-hid.lua";
 }
@@ -705,14 +714,15 @@ bool HidConfig::hidConfigSave(bool backup) {
     if (!writeFileAtomic(moduleFile, assignmentText(), &error)) {
         _log("hidConfigSave - Error saving configuration " + error, 99);
         ok = false;
-    } else {
-        marks.clear();
     }
     HidHooks& hooks = hidHooks();
-    hooks.saveButtonsInactive();
-    _log("hidConfigSave completed", 3);
-    if (ok)
+    // A failed save keeps the edits, their marks and Save: nothing was written.
+    if (ok) {
+        marks.clear();
+        hooks.saveButtonsInactive();
+        _log("hidConfigSave completed", 3);
         unsavedChanges = false;
+    }
     hooks.repaintGrid();
     return ok;
 }
@@ -933,11 +943,36 @@ bool HidConfig::checkDeviceBlocks(std::string_view content, bool ask) {
 }
 
 void HidConfig::CreateAircraftHidConfig(std::string_view name) {
+    // The fallback module's assignments reach every other module by inheritance; copied into
+    // a new module as its own they would hide the fallback's later changes.
+    const bool fromFallback = moduleName == kFallbackModuleName;
     setModule(name);
+    const bool fallback = moduleName == kFallbackModuleName;
+    std::error_code ec;
+    // Every module inherits from the fallback module, so it gets its file first, without the
+    // assignments of whichever module is held.
+    if (!fallback &&
+        !fs::exists(paths.aircraftConfigFolder / kFallbackModuleName / "config-hid.lua", ec)) {
+        const std::string selected = moduleName;
+        setModule(kFallbackModuleName);
+        createModuleFile(true);
+        setModule(selected);
+    }
+    createModuleFile(fromFallback && !fallback);
+}
+
+void HidConfig::createModuleFile(bool withoutAssignments) {
     std::error_code ec;
     if (!fs::exists(moduleFile, ec)) {
         try {
-            hidConfigSave(false);
+            if (withoutAssignments) {
+                AssignmentSet held = std::move(current);
+                current = AssignmentSet{};
+                hidConfigSave(false);
+                current = std::move(held);
+            } else {
+                hidConfigSave(false);
+            }
         } catch (const std::exception& e) {
             _log(std::string("CreateAircraftHidConfig 1 - ") + e.what(), 99);
         }

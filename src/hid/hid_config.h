@@ -21,6 +21,7 @@ namespace mervo::hid {
 inline constexpr std::array<std::string_view, 9> kJoystickTables = {
     "JSTK", "JSTKrp", "JSTKrl", "JSTK2", "JSTK2rp", "JSTK2rl", "JSTK3", "JSTK3rp", "JSTK3rl"};
 inline constexpr int kMaxButtonNumber = 256;
+inline constexpr const char* kFallbackModuleName = "FSX Default";
 inline constexpr int kMaxHatNumber = 448;
 
 // 300 + 20 * (hat - 1) + position.
@@ -58,6 +59,12 @@ public:
     static int numberOf(uint32_t key) { return int(key & 0xFFFF); }
 
     const std::string* find(int table, int index, int number) const;
+    // The text position of an entry (for textAt), or -1 when absent.
+    int64_t findText(int table, int index, int number) const;
+    // nullptr for a position the set no longer has (after clear()).
+    const std::string* textAt(uint32_t position) const {
+        return position < texts_.size() ? &texts_[position] : nullptr;
+    }
     void set(int table, int index, int number, std::string_view value);
     void erase(int table, int index, int number);
     void clearIndex(int index);
@@ -78,11 +85,13 @@ private:
 };
 
 // Change marks per list position, grid column and row: changed since loaded, shows default.
+// Rows go past 255: a device of 256 buttons has its hat rows after them.
 struct ChangeMarks {
-    static constexpr size_t kBits = size_t(kMaxDevices + 1) * 10 * 256;
+    static constexpr size_t kRows = 256 + 8 * 9;
+    static constexpr size_t kBits = size_t(kMaxDevices + 1) * 10 * kRows;
     std::bitset<kBits> changed, inherited;
     static size_t at(int position, int column, int row) {
-        return (size_t(position) * 10 + size_t(column)) * 256 + size_t(row);
+        return (size_t(position) * 10 + size_t(column)) * kRows + size_t(row);
     }
     void clear() {
         changed.reset();
@@ -145,6 +154,8 @@ public:
 
 private:
     void registerSerial(const std::string& id, const std::string& serial);
+    // The selected module's file when it has none: the held set (or none), else a holding file.
+    void createModuleFile(bool withoutAssignments);
     void readAssignments(std::string_view content, AssignmentSet& set, bool defaultSet);
     bool checkDeviceBlocks(std::string_view content, bool ask);
 };

@@ -373,7 +373,14 @@ void HidDevices::finishDeviceChange() {
     if (list.count > 0) {
         hooks.setJoystickPageAvailable(true);
         hooks.rebuildSwitchers();
-        config_.hidConfigReload();
+        // A reload would drop assignments the user has not saved yet; they stay, under the
+        // registry index that the device keeps when it comes back.
+        if (config_.unsavedChanges) {
+            _log("HID device change - unsaved assignments kept", 3);
+            hooks.fillGrid();
+        } else {
+            config_.hidConfigReload();
+        }
         hooks.rebuildSummaryLists();
         hooks.rebuildSetupRows();
         config_.hidSysConfigSave(false);

@@ -6,6 +6,7 @@
 #include "settings/config_files.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "vri/vri_config.h"
 
 #include <algorithm>
 
@@ -202,6 +203,7 @@ void AircraftSelectorController::AircraftSelectorChange() {
         if (ensureUserFiles(folders_, name) == UserFilesResult::Fatal)
             FatalExit("USER Config creation error!");
         host_->ensureModuleConfigFiles(name);
+        vri::vriConfig().CreateAircraftCDUConfig(name);
         updateModuleHeader(index);
         host_->refreshMaintenance();
         if (host_->joystickConfigCheck())

@@ -287,7 +287,19 @@ TEST(HidAssignments, CreateAircraftHidConfigStartsFromMemoryOrAHoldingFile) {
     f.addDevice("06A307620", "X52", 2, true, 39, 10, 3, "NoSerNum");
     f.config.hidDevConfigGet();
     f.config.current.set(0, 1, 2, "Flaps Down");
+    // What the fallback module holds reaches a new module by inheritance, not as a copy.
+    f.config.CreateAircraftHidConfig("From Fallback");
+    const std::string fresh = f.read(f.config.moduleFile);
+    EXPECT_NE(fresh.find("-- ## X52 ## (06A307620)"), std::string::npos) << fresh;
+    EXPECT_EQ(fresh.find("JSTK["), std::string::npos) << fresh;
+    EXPECT_NE(f.config.current.find(0, 1, 2), nullptr) << "the set in memory stays";
+    // Another module's assignments are the new module's start; a fallback file that went
+    // missing comes back without them.
+    fs::remove(f.config.paths.defaultFile);
     f.config.CreateAircraftHidConfig("New One");
+    const std::string fallback = f.read(f.config.paths.defaultFile);
+    EXPECT_TRUE(fallback.starts_with("-- FSX Default config-hid.lua @ ")) << fallback;
+    EXPECT_EQ(fallback.find("JSTK["), std::string::npos) << fallback;
     EXPECT_NE(f.read(f.config.moduleFile).find("JSTK[\"06A307620\"][2]=\"Flaps_Down\""),
               std::string::npos);
 }
@@ -419,4 +431,31 @@ TEST(HidFiles, OlderFilesWithHashesBracesAndBackslashesInValuesStillLoad) {
     EXPECT_TRUE(dlg.asked.empty()) << (dlg.asked.empty() ? "" : dlg.asked[0].text);
     EXPECT_FALSE(log.fileHas("Unknown"));
     EXPECT_FALSE(log.fileHas("Device Not Found"));
+}
+
+TEST(HidConfigSave, AFailedSaveKeepsTheOldFileTheEditsAndSave) {
+    struct Hooks final : HidHooks {
+        int inactive = 0;
+        void saveButtonsInactive() override { ++inactive; }
+    } hooks;
+    setHidHooks(&hooks);
+    test::LogCapture log;
+    ConfigFixture f;
+    f.addDevice("06A307620", "Saitek X52", 2, true, 39, 10, 3, "NoSerNum");
+    f.config.hidDevConfigGet();
+    // The file cannot be replaced: a folder with content stands in its place.
+    fs::create_directories(f.config.moduleFile / "kept");
+    f.config.current.set(0, 1, 3, "Gear toggle");
+    f.config.unsavedChanges = true;
+    f.config.marks.changed.set(ChangeMarks::at(1, 1, 2));
+
+    EXPECT_FALSE(f.config.hidConfigSave(false));
+    EXPECT_TRUE(fs::is_directory(f.config.moduleFile / "kept"));
+    EXPECT_TRUE(f.config.unsavedChanges);
+    EXPECT_TRUE(f.config.marks.changed.test(ChangeMarks::at(1, 1, 2)));
+    EXPECT_NE(f.config.current.find(0, 1, 3), nullptr);
+    EXPECT_EQ(hooks.inactive, 0) << "Save and Revert must stay active";
+    EXPECT_FALSE(log.fileHas("hidConfigSave completed"));
+    EXPECT_TRUE(log.fileHas("hidConfigSave - Error saving configuration "));
+    setHidHooks(nullptr);
 }

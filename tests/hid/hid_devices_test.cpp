@@ -277,3 +277,31 @@ TEST(HidDiscovery, InputReportsReachTheRelayWithTheListPosition) {
     EXPECT_EQ(f.devices.hidGetDevTypeByIndex(2), 3);
     EXPECT_EQ(f.devices.hidGetDevTypeByIndex(7), 0);
 }
+
+TEST(HidDiscovery, UnsavedAssignmentsSurviveADeviceGoingAndComingBack) {
+    test::LogCapture log;
+    DevicesFixture f;
+    auto a = f.controller.plug(stick(0x046D, 0xC215, "Stick A", "A"));
+    auto b = f.controller.plug(stick(0x044F, 0x4070, "Throttle B", "B"));
+    f.controller.pump();
+    ASSERT_EQ(f.devices.list.count, 2);
+    const int index = f.config.registryIndex("044F40700");
+    ASSERT_GT(index, 0);
+    // Saved files that a reload would read back.
+    std::filesystem::create_directories(f.config.paths.defaultFile.parent_path());
+    std::ofstream(f.config.paths.defaultFile, std::ios::binary) << "\r\n";
+    // Edits not yet saved, on the device that is about to go.
+    f.config.current.set(0, index, 3, "Gear toggle");
+    f.config.unsavedChanges = true;
+    f.controller.unplug(b);
+    f.controller.pump();
+    ASSERT_EQ(f.devices.list.count, 1);
+    ASSERT_NE(f.config.current.find(0, index, 3), nullptr);
+    f.controller.plug(stick(0x044F, 0x4070, "Throttle B", "B"));
+    f.controller.pump();
+    EXPECT_EQ(f.config.registryIndex("044F40700"), index);
+    ASSERT_NE(f.config.current.find(0, index, 3), nullptr);
+    EXPECT_EQ(*f.config.current.find(0, index, 3), "Gear toggle");
+    EXPECT_TRUE(f.config.unsavedChanges);
+    (void)a;
+}

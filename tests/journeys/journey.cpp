@@ -474,12 +474,10 @@ std::string loadLikeFramework(const fs::path& file, const fs::path& systemFolder
     LuaState lua;
     predefine(lua.L);
     const fs::path registry = systemFolder / "config-hid.lua";
-    // A module's device file fills the tables that the system registry creates; so do its
-    // dated backups ("backup/config-hid-<stamp>.lua"), which a restore puts back.
+    // A module's device file, and its dated backups, fill the tables that the system registry
+    // creates.
     const std::string name = file.filename().string();
-    const bool deviceBackup =
-        file.parent_path().filename() == "backup" && name.rfind("config-hid-", 0) == 0;
-    if ((name == "config-hid.lua" || deviceBackup) && file != registry)
+    if (name.rfind("config-hid", 0) == 0 && file.extension() == ".lua" && file != registry)
         if (std::string e = runFile(lua.L, registry); !e.empty())
             return "system registry: " + e;
     return runFile(lua.L, file);

@@ -1,5 +1,6 @@
 // Draws the interface pictures (every look of every picture button, the logo, the block
-// buttons) into a folder tree: <out>/iface and <out>/mcp.
+// buttons, the device pictures of the joystick page) into a folder tree: <out>/iface,
+// <out>/mcp and <out>/hid.
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -57,6 +58,58 @@ QImage drawButton(const QString& caption, int width, int height, const Look& loo
     return img;
 }
 
+// A device picture of the joystick page's switcher strip: the kind's outline on a tile.
+QImage drawDevice(const QString& kind, int width, int height, const Look& look) {
+    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(2, 2, width - 4, height - 4), 10, 10);
+    p.fillPath(tile, look.background);
+    p.setPen(QPen(look.border, 2));
+    p.drawPath(tile);
+    const bool small = height < width;
+    const QRectF art = small ? QRectF(8, 8, height - 16, height - 16)
+                             : QRectF(width * 0.2, height * 0.1, width * 0.6, height * 0.6);
+    p.setPen(QPen(look.text, small ? 3 : 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const double cx = art.center().x(), w = art.width(), h = art.height(), top = art.top();
+    if (kind == "yoke") {
+        QPainterPath y;
+        y.moveTo(cx - w * 0.45, top + h * 0.15);
+        y.lineTo(cx - w * 0.45, top + h * 0.55);
+        y.quadTo(cx, top + h * 0.8, cx + w * 0.45, top + h * 0.55);
+        y.lineTo(cx + w * 0.45, top + h * 0.15);
+        p.drawPath(y);
+        p.drawLine(QPointF(cx, top + h * 0.68), QPointF(cx, top + h));
+    } else if (kind == "throttle") {
+        p.drawRoundedRect(QRectF(cx - w * 0.4, top + h * 0.7, w * 0.8, h * 0.3), 4, 4);
+        p.drawLine(QPointF(cx - w * 0.15, top + h * 0.7), QPointF(cx - w * 0.05, top + h * 0.1));
+        p.drawLine(QPointF(cx + w * 0.15, top + h * 0.7), QPointF(cx + w * 0.25, top + h * 0.1));
+    } else if (kind.startsWith("saitek") || kind == "BUXUSB" || kind == "other") {
+        p.drawRoundedRect(QRectF(art.left(), top + h * 0.2, w, h * 0.6), 5, 5);
+        for (int i = 0; i < 4; ++i)
+            p.drawEllipse(QPointF(art.left() + w * (0.2 + 0.2 * i), top + h * 0.5), w * 0.05,
+                          w * 0.05);
+    } else { // joystick, hotas, small
+        p.drawRoundedRect(QRectF(cx - w * 0.4, top + h * 0.78, w * 0.8, h * 0.22), 4, 4);
+        p.drawLine(QPointF(cx, top + h * 0.78), QPointF(cx, top + h * 0.3));
+        p.drawEllipse(QPointF(cx, top + h * 0.2), w * 0.12, h * 0.12);
+        if (kind == "hotas")
+            p.drawRoundedRect(QRectF(cx + w * 0.25, top + h * 0.45, w * 0.2, h * 0.33), 3, 3);
+    }
+    QFont f("DejaVu Sans");
+    f.setPixelSize(small ? 13 : 16);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(look.text);
+    const QRectF caption = small ? QRectF(height, 0, width - height - 6, height)
+                                 : QRectF(0, height * 0.72, width, height * 0.26);
+    p.drawText(caption, Qt::AlignCenter, kind == "small" ? QString("device") : kind);
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +120,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!out.mkpath("iface") || !out.mkpath("mcp")) {
+    if (!out.mkpath("iface") || !out.mkpath("mcp") || !out.mkpath("hid")) {
         std::fprintf(stderr, "make-pictures: cannot create %s\n", argv[1]);
         return 1;
     }
@@ -100,6 +153,20 @@ int main(int argc, char** argv) {
         ok &= save(drawButton(caption, 28, 60, kLooks[1]),
                    out.filePath(QString("iface/btn_hid_scroll_%1_hover.png").arg(side)));
     }
+
+    // Device kinds: <kind>.png for the shown device, _inact and _hover; "small" with more
+    // than five devices, where the pictures are half as high.
+    const Look shown{"", QColor(0xe0, 0x8a, 0x1e), QColor(0xff, 0xd0, 0x8a),
+                     QColor(0xff, 0xff, 0xff)};
+    const Look looks[] = {shown, kLooks[0], kLooks[1]};
+    const char* suffixes[] = {".png", "_inact.png", "_hover.png"};
+    for (const char* kind : {"joystick", "hotas", "throttle", "yoke", "saitekSP", "saitekMP",
+                             "saitekRP", "saitekFIP", "BUXUSB", "other", "small"})
+        for (int i = 0; i < 3; ++i) {
+            const bool small = QString(kind) == "small";
+            ok &= save(drawDevice(kind, 152, small ? 76 : 152, looks[i]),
+                       out.filePath(QString("hid/%1%2").arg(kind, suffixes[i])));
+        }
 
     QImage logo(150, 44, QImage::Format_ARGB32_Premultiplied);
     logo.fill(Qt::transparent);

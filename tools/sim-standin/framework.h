@@ -50,6 +50,8 @@ public:
     Standin& standin() { return s_; }
     void control(int32_t control, int32_t param);
     void runAction(const std::string& action, const std::string& device, const std::string& what);
+    // The loaded configuration's Lua state (nullptr while stopped), for the panel commands.
+    lua_State* lua() const { return L_; }
 
 private:
     struct OffsetWatch {

@@ -1,6 +1,7 @@
 #include "virtual_hid.h"
 
 #include "control.h"
+#include "hid_feature.h"
 #include "standin.h"
 
 #include "hid/device_identity.h"
@@ -32,6 +33,8 @@ struct VirtualHid::Device {
     int listenFd = -1;
     std::vector<int> clients;
     std::string id; // VVVVPPPP + instance digit among plugged devices of the model
+    std::vector<uint8_t> lastFeature;
+    std::vector<std::vector<uint8_t>> newFeatures; // since the last featureReportsOf
 
     ~Device() {
         for (int fd : clients)
@@ -241,6 +244,20 @@ std::vector<std::string> VirtualHid::takeFeatureReports() {
     return std::exchange(features_, {});
 }
 
+std::vector<std::vector<uint8_t>> VirtualHid::featureReportsOf(int node, bool all) {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(node);
+    if (it == devices_.end())
+        return {};
+    Device& d = *it->second;
+    auto fresh = std::exchange(d.newFeatures, {});
+    if (all)
+        return fresh;
+    if (d.lastFeature.empty())
+        return {};
+    return {d.lastFeature};
+}
+
 void VirtualHid::run() {
     while (running_) {
         std::vector<pollfd> fds{{wake_[0], POLLIN, 0}};
@@ -292,6 +309,10 @@ void VirtualHid::run() {
                 features_.push_back(line);
                 if (features_.size() > 1000)
                     features_.erase(features_.begin());
+                d.lastFeature.assign(buf, buf + n);
+                d.newFeatures.push_back(d.lastFeature);
+                if (d.newFeatures.size() > 1000)
+                    d.newFeatures.erase(d.newFeatures.begin());
             } else if (n == 0 || (fds[i].revents & (POLLHUP | POLLERR))) {
                 closed.push_back({d.node, fd});
             }
@@ -347,7 +368,8 @@ bool number(const std::string& s, long& v) {
 
 int hidCommand(Standin& s, const ControlArgs& a, std::ostream& out) {
     const char* usage = "usage: hid plug FILE | hid unplug ID | hid press ID BUTTON | "
-                        "hid release ID BUTTON | hid hat ID HAT POSITION | hid list\n";
+                        "hid release ID BUTTON | hid hat ID HAT POSITION | hid feature ID [--all] "
+                        "| hid list\n";
     if (a.empty()) {
         out << usage;
         return 2;
@@ -406,6 +428,8 @@ int hidCommand(Standin& s, const ControlArgs& a, std::ostream& out) {
         }
         return 0;
     }
+    if (sub == "feature")
+        return hidFeatureCommand(hid, node, a, out);
     if (sub == "hat" && a.size() == 4) {
         if (!number(a[2], hat) || !number(a[3], position) || hat < 1) {
             out << "hid hat: HAT (from 1) and POSITION (0 centred, 1 north .. 8 north-west) "
@@ -423,8 +447,9 @@ int hidCommand(Standin& s, const ControlArgs& a, std::ostream& out) {
 }
 
 const ControlCommandRegistrar hidRegistrar(
-    {"hid", "hid plug|unplug|press|release|hat|list ...",
-     "virtual HID devices: plug FILE, unplug ID, press/release ID BUTTON, hat ID HAT POSITION",
+    {"hid", "hid plug|unplug|press|release|hat|feature|list ...",
+     "virtual HID devices: plug FILE, unplug ID, press/release ID BUTTON, hat ID HAT POSITION, "
+     "feature ID [--all]",
      hidCommand});
 
 } // namespace

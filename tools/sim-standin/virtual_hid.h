@@ -38,6 +38,9 @@ public:
     void list(std::ostream& out) const;
     // Feature reports received, as "hidrawN: hex bytes" lines (for tests and the log).
     std::vector<std::string> takeFeatureReports();
+    // The feature reports written to one device: the last one, or with `all` every one since
+    // the previous call. Each call starts the next "since".
+    std::vector<std::vector<uint8_t>> featureReportsOf(int node, bool all);
 
 private:
     struct Device;

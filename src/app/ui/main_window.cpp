@@ -13,8 +13,10 @@
 #include "hid/hid_config.h"
 #include "hid/hid_devices.h"
 #include "hid/ui/hid_setup_page.h"
+#include "hid/ui/joystick_page.h"
 #include "link/sim_link.h"
 #include "log/event_log.h"
+#include "modules/module_files.h"
 #include "modules/ui/action_menu_view.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
@@ -23,6 +25,7 @@
 #include "modules/ui/sim_controls_window.h"
 #include "platform/file_association.h"
 #include "platform/instance_message.h"
+#include "saitek/saitek_runtime.h"
 #include "settings/config_files.h"
 #include "settings/config_sys.h"
 #include "settings/settings_stores.h"
@@ -31,6 +34,8 @@
 #include "state/version.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "vri/ui/vri_setup_page.h"
+#include "vri/ui/vri_summary.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -149,8 +154,35 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     timerHunter_->start();
     timerSaitek_->start();
     wireConsoleHooks();
+    saitek::installSaitek();
 
     (new QtSystemSettingsView(this))->connectControls();
+    joyPage_->setSliderTimer(timerSlider_);
+    connect(joyPage_, &hid::JoystickPage::unsavedChanged, this, [this](bool unsaved) {
+        unsavedJoystick_ = unsaved;
+        btnSave_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
+        btnRevert_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
+    });
+    connect(joyPage_, &hid::JoystickPage::revertRequested, this,
+            [this] { moduleBar_->controller().AircraftSelectorChange(); });
+    connect(btnSave_, &PictureButton::clicked, this, [this] {
+        if (currentPage() == JoystickPage)
+            joyPage_->save();
+    });
+    connect(btnRevert_, &PictureButton::clicked, this, [this] {
+        if (currentPage() == JoystickPage)
+            joyPage_->revert();
+    });
+    // Until the module dialog exists, editing a module opens its actions in the editor.
+    connect(moduleBar_, &ModuleBar::editModuleRequested, this, [](const QString& module) {
+        EditorWindow* editor = appWindows().editor;
+        if (!editor)
+            return;
+        editor->openFile(QString::fromStdString(
+            text::pathToUtf8(modulePaths(programFolders(), module.toStdString()).actions)));
+        editor->show();
+        editor->raise();
+    });
     moduleBar_->setPagesHost(this);
     hid::setHidHooks(this);
     aLoadConfigs();
@@ -202,8 +234,8 @@ void MainWindow::buildUi() {
 
     pages_ = new QStackedWidget;
     pages_->addWidget(buildStartPage());
-    pages_->addWidget(buildPlaceholderPage("Joysticks", "Joystick and hat assignments for the "
-                                                        "selected aircraft module."));
+    joyPage_ = new hid::JoystickPage;
+    pages_->addWidget(joyPage_);
     pages_->addWidget(buildPlaceholderPage("VRI MCP Combo",
                                            "VRInsight MCP panel assignments for the selected "
                                            "aircraft module."));
@@ -342,16 +374,21 @@ QWidget* MainWindow::buildStartPage() {
     auto* summary = new QWidget;
     auto* sv = new QVBoxLayout(summary);
     sv->setContentsMargins(0, 0, 0, 0);
-    sv->addWidget(new QLabel("<b>News</b>"));
-    sv->addWidget(news_);
+    vriSummary_ = new vri::VriSummary;
+    connect(vriSummary_, &vri::VriSummary::setupRequested, this,
+            [this] { showSetupPage(SetupVri); });
     hidSetup_ = new hid::HidSetupPage(hid::hidDevices(), hid::hidConfig());
     sv->addWidget(hidSetup_->summaryWidget());
     connect(hidSetup_, &hid::HidSetupPage::setupRequested, this,
             [this] { showSetupPage(SetupJoysticks); });
+    sv->addWidget(vriSummary_);
+    sv->addWidget(new QLabel("<b>News</b>"));
+    sv->addWidget(news_);
     setupPages_->addWidget(summary);
     setupPages_->addWidget(hidSetup_);
-    setupPages_->addWidget(
-        buildPlaceholderPage("Setup VRI Panels", "VRInsight MCP and CDU panel settings."));
+    vriSetup_ = new vri::VriSetupPage;
+    vriSetup_->setSummary(vriSummary_);
+    setupPages_->addWidget(vriSetup_);
     setupPages_->addWidget(buildAboutPage());
     setupPages_->addWidget(buildSetupMervoPage());
     setupPages_->addWidget(
@@ -707,6 +744,7 @@ void MainWindow::startupAfterVersions() {
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("aStartupActionsExecute - Error loading ") + e.what());
     }
+    vriSetup_->loadSettings();
     // 12.
     if (auto* console = appWindows().console; console && console->isPaused())
         console->resume();
@@ -837,6 +875,11 @@ void MainWindow::wireConsoleHooks() {
 
 void MainWindow::saitekTick() {
     linkbridge::pumpCommands();
+    try {
+        saitek::SaitekPoll();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("SaitekPoll - ") + e.what());
+    }
 }
 
 void MainWindow::restart(bool fromHotKey) {
@@ -875,8 +918,11 @@ void MainWindow::restartCompleted(bool fromHotKey) {
 }
 
 void MainWindow::initSaitekPanels() {
-    // The Saitek panels are not driven yet; their (re-)initialisation after a framework
-    // (re)start belongs here.
+    try {
+        saitek::SaitekReset();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("SaitekReset - ") + e.what());
+    }
 }
 
 void MainWindow::aShutdownActions() {
@@ -899,9 +945,15 @@ void MainWindow::aShutdownActions() {
         sendCommand(cmd);
         yieldOnce();
     }
+    try {
+        saitek::SaitekShutdown();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("SaitekShutdown - ") + e.what());
+    }
     // The timers that pump the queue are stopped: deliver the rest now, for a bounded time and
     // after a restart under way, without freezing the closing window.
     linkbridge::drainCommands(2000);
+    saitek::finishPanelReports();
     try {
         saveGuiSettings();
     } catch (const std::exception& e) {
@@ -1032,6 +1084,83 @@ void MainWindow::requestConfigReload() {
 
 void MainWindow::setJoystickButtonEnabled(bool enabled) {
     btnJoysticks_->apply(enabled && moduleSelected_ ? LookOp::Enable : LookOp::Disable);
+}
+
+void MainWindow::ensureModuleConfigFiles(const std::string& module) {
+    hid::hidConfig().CreateAircraftHidConfig(module);
+}
+
+bool MainWindow::joystickConfigCheck() {
+    return hid::hidConfig().hidConfigCheck(true);
+}
+
+void MainWindow::moduleSelected() {
+    btnSave_->apply(LookOp::Disable);
+    btnRevert_->apply(LookOp::Disable);
+    unsavedJoystick_ = false;
+    hid::hidConfig().unsavedChanges = false;
+    if (currentPage() != JoystickPage)
+        hid::hidConfig().hidConfigReload(); // the store holds the selected module's set
+    else if (!joyPage_->GotoHid())
+        goHome();
+}
+
+void MainWindow::reloadAssignments() {
+    hid::hidConfig().hidConfigReload();
+}
+
+void MainWindow::rebuildActionMenu() {
+    actionMenuHub().rebuild();
+}
+
+void MainWindow::rebuildSwitchers() {
+    joyPage_->hidDevSwitchersUpdate();
+    // A device came or went: the menu follows the page's device list.
+    actionMenuHub().rebuild();
+}
+
+hid::HidDevice* MainWindow::shownDevice() {
+    return joyPage_->shownDevice();
+}
+
+void MainWindow::forgetShownDevice() {
+    joyPage_->forgetShownDevice();
+}
+
+void MainWindow::fillGrid() {
+    joyPage_->hidTreeFill();
+}
+
+void MainWindow::repaintGrid() {
+    joyPage_->repaintGrid();
+}
+
+void MainWindow::selectUnshiftedPage() {
+    joyPage_->setLayer(hid::ShiftLayer::Unshifted);
+}
+
+void MainWindow::saveButtonsInactive() {
+    joyPage_->saveButtonsInactive();
+}
+
+bool MainWindow::unsavedAssignmentChanges() {
+    return joyPage_->unsavedChanges();
+}
+
+void MainWindow::focusButtonRow(int n) {
+    joyPage_->focusButtonRow(n);
+}
+
+void MainWindow::focusHatRow(int hat, int position) {
+    joyPage_->focusHatRow(hat, position);
+}
+
+void MainWindow::switchToButtonRow(int p, int n) {
+    joyPage_->switchToButtonRow(p, n);
+}
+
+void MainWindow::switchToHatRow(int p, int hat, int position) {
+    joyPage_->switchToHatRow(p, hat, position);
 }
 
 void MainWindow::sendCommand(const QString& cmd) {
@@ -1270,6 +1399,7 @@ void MainWindow::onDisplayVas(bool on) {
 void MainWindow::onSaitek(bool on) {
     try {
         gui().writeBool("General", "SaitekEnabled", on);
+        saitek::setSaitekEnabled(on);
         _log(std::string("[MERVO] Saitek Display set to ") + (on ? "-1" : "0"), 3, 1);
     } catch (const std::exception& e) {
         _log(std::string("aSaitekCheckedExecute - SaitekEnabled flag ") + e.what(), 99, 1);
@@ -1283,6 +1413,7 @@ void MainWindow::onSaitek(bool on) {
 
 void MainWindow::onBaro(bool on) {
     gui().writeBool("General", "Baro", on);
+    saitek::setSaitekBaro(on);
     _log(std::string("[MERVO] Saitek Baro Reference set to ") + (on ? "-1" : "0"), 3, 1);
     sendCommand(on ? "SP:" : "SH:");
 }
@@ -1352,6 +1483,7 @@ void MainWindow::gotoMainPage(Page page) {
         }
     }
     unsavedJoystick_ = unsavedPanel_ = false;
+    hid::hidConfig().unsavedChanges = false;
     if (page == JoystickPage) {
         btnSave_->apply(LookOp::Disable);
         btnRevert_->apply(LookOp::Disable);
@@ -1370,6 +1502,8 @@ void MainWindow::gotoMainPage(Page page) {
         pageState_ = page == McpPage ? 1 : 3;
     }
     pages_->setCurrentIndex(page);
+    if (page == JoystickPage)
+        joyPage_->GotoHid();
 }
 
 void MainWindow::setModuleSelected(bool v) {
@@ -1379,6 +1513,7 @@ void MainWindow::setModuleSelected(bool v) {
 
 void MainWindow::goHome() {
     unsavedJoystick_ = unsavedPanel_ = false;
+    hid::hidConfig().unsavedChanges = false;
     pages_->setCurrentIndex(StartPage);
     btnSave_->apply(LookOp::Disable);
     btnRevert_->apply(LookOp::Disable);
@@ -1389,6 +1524,11 @@ void MainWindow::goHome() {
     btnHome_->apply(LookOp::Choose);
     pageState_ = 255;
     showSetupPage(Summary);
+}
+
+void MainWindow::refreshVriSetup() {
+    if (vriSetup_)
+        vriSetup_->runCheck();
 }
 
 void MainWindow::showSetupPage(int n) {

@@ -29,6 +29,13 @@ namespace mervo {
 class PictureButton;
 class MenuLabel;
 class ModuleBar;
+namespace hid {
+class JoystickPage;
+}
+namespace vri {
+class VriSetupPage;
+class VriSummary;
+} // namespace vri
 
 // The main window: it owns the timers that keep the link alive and follow the aircraft,
 // loads the settings when created, starts up on first activation and shuts down on close.
@@ -88,11 +95,20 @@ public:
     QKeySequenceEdit* hotKeyEdit() const { return hotKeyEdit_; }
     QComboBox* levelList() const { return levelList_; }
     ModuleBar* moduleBar() const { return moduleBar_; }
+    hid::JoystickPage* joystickPage() const { return joyPage_; }
 
     // ModulePagesHost: the selection's settings and the main timer.
     void saveSettings() override;
+    void refreshVriSetup() override;
     void stopMainTimer() override;
     void startMainTimer() override;
+    // The joystick part of a module selection.
+    bool hasUnsavedChanges() override { return unsavedJoystick_ || unsavedPanel_; }
+    void ensureModuleConfigFiles(const std::string& module) override;
+    bool joystickConfigCheck() override;
+    void moduleSelected() override;
+    void reloadAssignments() override;
+    void rebuildActionMenu() override;
 
     // HidHooks: what device changes ask of the main window.
     bool dynamicHid() override;
@@ -102,6 +118,20 @@ public:
     void goToStartPage() override { goHome(); }
     void closeMainWindow() override { close(); }
     void setJoystickButtonEnabled(bool enabled) override;
+    // HidHooks: the joystick page's part.
+    void rebuildSwitchers() override;
+    hid::HidDevice* shownDevice() override;
+    void forgetShownDevice() override;
+    void fillGrid() override;
+    void repaintGrid() override;
+    void selectUnshiftedPage() override;
+    void saveButtonsInactive() override;
+    bool mainWindowMinimized() override { return isMinimized(); }
+    bool unsavedAssignmentChanges() override;
+    void focusButtonRow(int n) override;
+    void focusHatRow(int hat, int position) override;
+    void switchToButtonRow(int p, int n) override;
+    void switchToHatRow(int p, int hat, int position) override;
 
     // Loads "news.rtf" into the news view; false (and why) when it could not be read.
     bool loadNews(std::string* error);
@@ -190,6 +220,9 @@ private:
     PictureButton* btnRevert_ = nullptr;
     PictureButton* btnSync_ = nullptr;
     ModuleBar* moduleBar_ = nullptr;
+    hid::JoystickPage* joyPage_ = nullptr;
+    vri::VriSetupPage* vriSetup_ = nullptr;
+    vri::VriSummary* vriSummary_ = nullptr;
     QKeySequenceEdit* hotKeyEdit_ = nullptr;
     QComboBox* levelList_ = nullptr;
     QCheckBox* cbGui_ = nullptr;

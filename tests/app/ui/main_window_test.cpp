@@ -233,9 +233,13 @@ private slots:
         QCOMPARE(QString::fromStdString(dialogs_->asked.back().text),
                  QString("Ignore changes and exit?"));
         w->setUnsavedPanelChanges(false);
+        // The demo's settings turn options on at load, each with its command: only the
+        // shutdown's own count here.
+        const qsizetype before = w->sentCommands().size();
         w->aShutdownActions();
         QVERIFY(w->shutdownDone());
-        QCOMPARE(w->sentCommands(), (QStringList{"GL:_clear_", "OD:_all_", "ST:", "SC:"}));
+        QCOMPARE(w->sentCommands().mid(before),
+                 (QStringList{"GL:_clear_", "OD:_all_", "ST:", "SC:"}));
         QVERIFY(log_->fileHas("MERVO GUI Shutdown actions completed"));
         QCOMPARE(gui().readInt("Windows", "MainLeft", -1), long(w->x()));
         w->aShutdownActions();
