@@ -99,6 +99,19 @@ TEST_F(JourneyTest, SetUpTheDevicesThenAPressRunsTheAssignedAction) {
     EXPECT_EQ(countIn(demo->fsuipcLog(), "[L] " + otherId + " #"), 0);
     standin->control({"hid", "release", otherId, "1"});
 
+    // On the joystick page with another device shown, a press of the X52 switches to it.
+    m.mark("page follows the press");
+    ASSERT_TRUE(m.click("btn_joysticks"));
+    ASSERT_TRUE(m.waitFor("_hid_devimage_" + std::to_string(other),
+                          [](const Widget& w) { return w.visible; }));
+    ASSERT_TRUE(m.click("_hid_devimage_" + std::to_string(other)));
+    const std::string switched = "HIDSwitchDevice " + std::to_string(x52);
+    const int before = countIn(demo->mervoLog(), switched);
+    ASSERT_TRUE(standin->control({"hid", "press", kX52, "3"}));
+    EXPECT_TRUE(waitUntil([&] { return countIn(demo->mervoLog(), switched) > before; }, 10000))
+        << "the joystick page did not switch to the X52";
+    standin->control({"hid", "release", kX52, "3"});
+
     // The listing from the command line, for the module the framework runs.
     m.mark("listing");
     ChildProcess list;
