@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Time from `sim-standin hid press` to the framework's log line of the assigned action.
 
-Sets up a fresh demo copy with the X52 registered and an action on its trigger, starts the
-stand-in and MERVO there (synchronisation on, as the demo ships), then presses and releases the
-trigger every 300 ms and reports the median and 99th percentile of the delay, the command
-channel's own pacing included. Usage: bench/relay_latency.py [BUILD_DIR] [PRESSES]
+Sets up a fresh demo copy (its devices registered) with an action on the X52's trigger, starts
+the stand-in (only the X52 plugged) and MERVO there (synchronisation on, as the demo ships), then
+presses and releases the trigger every 300 ms and reports the median and 99th percentile of the
+delay, the command channel's own pacing included. Usage: bench/relay_latency.py [BUILD_DIR] [PRESSES]
 """
 import os
 import shutil
@@ -20,15 +20,6 @@ BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT,
 PRESSES = int(sys.argv[2]) if len(sys.argv) > 2 else 200
 X52 = "06A3075C0"
 ACTION = f"[L] {X52} #1 press: Landing_lights_on"
-
-REGISTRY = (
-    'J={}\r\nJ[0]=1\r\n\r\nJ[1]={}\r\n'
-    f'J[1][1]="{X52}"\r\nJ[1][2]="Saitek X52"\r\nJ[1][3]="2"\r\nJ[1][4]="1"\r\n'
-    'J[1][5]="34"\r\nJ[1][6]="9"\r\nJ[1][7]="3"\r\nJ[1][8]="NoSerNum"\r\n\r\n'
-    f'    JSTK["{X52}"]={{}}\r\n  JSTKrp["{X52}"]={{}}\r\n  JSTKrl["{X52}"]={{}}\r\n'
-    f'   JSTK2["{X52}"]={{}}\r\n JSTK2rp["{X52}"]={{}}\r\n JSTK2rl["{X52}"]={{}}\r\n'
-    f'   JSTK3["{X52}"]={{}}\r\n JSTK3rp["{X52}"]={{}}\r\n JSTK3rl["{X52}"]={{}}\r\n')
-
 
 def wait_for(check, seconds):
     end = time.monotonic() + seconds
@@ -47,8 +38,6 @@ def main():
     shutil.copytree(os.path.join(BUILD, "pictures"),
                     os.path.join(modules, "mervo", "data", "images"), dirs_exist_ok=True)
     cfg = os.path.join(modules, "mervo-cfg")
-    with open(os.path.join(cfg, "system", "config-hid.lua"), "w", newline="") as f:
-        f.write(REGISTRY)
     with open(os.path.join(cfg, "aircrafts", "FSX Default", "config-hid.lua"), "a",
               newline="") as f:
         f.write(f'\r\nJSTK["{X52}"][1]="Landing_lights_on"\r\n')
