@@ -36,7 +36,7 @@ TEST(EditorRules, FunctionsListHeadersAndFunctions) {
                        {"", true},
                        {"-- LIGHTS", true},
                        {"", true},
-                       {"X = 1  LATE HEADER", true},
+                       {"X = 1   LATE HEADER", true},
                    }));
 }
 

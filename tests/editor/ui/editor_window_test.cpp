@@ -111,6 +111,10 @@ private slots:
         w_ = std::make_unique<EditorWindow>();
         w_->setClock(clock_.get());
         w_->show();
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        // The test runs the idle check's ticks itself.
+        w_->timer()->stop();
     }
     void cleanup() {
         w_.reset();
@@ -271,6 +275,7 @@ private slots:
 
         // An error: the question; No keeps the file and goes to the line.
         type(p, "u = = 2\r\n");
+        p->editor()->setCursorPosition(2, 0);
         dialogs_->answers = {ButtonNo};
         QVERIFY(!w_->save());
         QCOMPARE(dialogs_->asked.back().text,
