@@ -71,7 +71,7 @@ QPushButton* labelButton(const QString& text, const QString& name, QWidget* pare
 
 } // namespace
 
-EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
+EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("frmEditor"));
     setProperty("windowClass", QString::fromLatin1(kEditorWindowClass));
     setWindowTitle(QStringLiteral("MERVO Editor"));
@@ -118,13 +118,11 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     right->addLayout(top);
     right->addWidget(tabs_, 1);
 
-    auto* central = new QWidget(this);
-    auto* h = new QHBoxLayout(central);
+    auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     h->addWidget(buildLeftColumn());
     h->addLayout(right, 1);
-    setCentralWidget(central);
 
     auto shortcut = [this](const QKeySequence& keys, auto slot) {
         auto* s = new QShortcut(keys, this);
@@ -586,11 +584,11 @@ bool EditorWindow::event(QEvent* e) {
             _log(std::string("[MERVO] Editor Deactivate ") + ex.what(), 99, 1);
         }
     }
-    return QMainWindow::event(e);
+    return QWidget::event(e);
 }
 
 void EditorWindow::showEvent(QShowEvent* e) {
-    QMainWindow::showEvent(e);
+    QWidget::showEvent(e);
     if (IniStore* ini = guiIni()) {
         GuiSettings s(*ini);
         move(static_cast<int>(s.editorLeft()), static_cast<int>(s.editorTop()));
@@ -607,7 +605,7 @@ void EditorWindow::showEvent(QShowEvent* e) {
 }
 
 void EditorWindow::hideEvent(QHideEvent* e) {
-    QMainWindow::hideEvent(e);
+    QWidget::hideEvent(e);
     if (IniStore* ini = guiIni())
         GuiSettings(*ini).setEditorOpen(false);
 }
@@ -626,7 +624,7 @@ void EditorWindow::closeEvent(QCloseEvent* e) {
     writeWindowKeys();
     if (developer())
         writeEditorFiles();
-    QMainWindow::closeEvent(e);
+    QWidget::closeEvent(e);
 }
 
 void EditorWindow::keyPressEvent(QKeyEvent* e) {
@@ -646,7 +644,7 @@ void EditorWindow::keyPressEvent(QKeyEvent* e) {
             return;
         }
     }
-    QMainWindow::keyPressEvent(e);
+    QWidget::keyPressEvent(e);
 }
 
 bool EditorWindow::eventFilter(QObject* o, QEvent* e) {
@@ -659,7 +657,7 @@ bool EditorWindow::eventFilter(QObject* o, QEvent* e) {
             return true;
         }
     }
-    return QMainWindow::eventFilter(o, e);
+    return QWidget::eventFilter(o, e);
 }
 
 } // namespace mervo

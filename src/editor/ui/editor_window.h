@@ -2,8 +2,8 @@
 // and templates on the left, the syntax check a second after each pause in typing.
 #pragma once
 
-#include <QMainWindow>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +25,9 @@ struct SyntaxCheckSetup;
 
 inline constexpr char kEditorWindowClass[] = "MERVO.LUA.EDITOR";
 
-class EditorWindow : public QMainWindow {
+// A plain top-level widget rather than a main window: the program has one main window, and
+// tools that look for it (the journeys' probe among them) must not find the editor instead.
+class EditorWindow : public QWidget {
     Q_OBJECT
 public:
     explicit EditorWindow(QWidget* parent = nullptr);
