@@ -20,6 +20,7 @@
 #include "support/scripted_dialogs.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -331,6 +332,60 @@ private slots:
         LinkDisconnect();
         fpcUser().close();
         fpcUser().setTransport(makePlatformIpcTransport());
+    }
+
+    void rightClickRunsTheFunctionUnderTheMouse() {
+        test::FakeFsuipc fsuipc;
+        fpcUser().setTransport(std::make_unique<test::FakeTransport>(fsuipc));
+        uint32_t r = 0;
+        QVERIFY(LinkPoll(r));
+        const fs::path file = modules_ / "mervo" / "libs" / "run.lua";
+        writeText(file, "function Gear_Up ()\r\nend\r\nGear_Up()\r\nx = y\r\n");
+        EditorPane* p = open(file);
+        auto rightClick = [&](int line, int index) {
+            QsciScintilla* ed = p->editor();
+            const long pos = ed->positionFromLineIndex(line, index);
+            const QPoint at(
+                int(ed->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos)) + 2,
+                int(ed->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos)) + 4);
+            QContextMenuEvent e(QContextMenuEvent::Mouse, at, ed->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(ed->viewport(), &e);
+        };
+        fsuipc.writes.clear();
+        rightClick(2, 2); // "Gear_Up" on its own line: defined above
+        QCOMPARE(fsuipc.textsTo(linkoff::Mailbox), std::vector<std::string>{"Gear_Up"});
+        QCOMPARE(fsuipc.textsTo(linkoff::MessageText),
+                 std::vector<std::string>{"Executing Gear_Up"});
+        fsuipc.writes.clear();
+        rightClick(3, 4); // "y": no such function
+        QVERIFY(fsuipc.writes.empty());
+        LinkDisconnect();
+        fpcUser().close();
+        fpcUser().setTransport(makePlatformIpcTransport());
+    }
+
+    void openTabsComeBackInDeveloperMode() {
+        guiIni()->writeBool("General", "Developer", true);
+        const fs::path a = modules_ / "mervo" / "libs" / "one.lua";
+        const fs::path b = modules_ / "mervo" / "libs" / "two.lua";
+        writeText(a, "a = 1\r\n");
+        writeText(b, numberedLines(300));
+        open(a);
+        open(b)->showLineAtTop(40);
+        w_->move(120, 90);
+        QVERIFY(w_->close());
+        QCOMPARE(guiIni()->readString("EditorFiles", "recent1", ""),
+                 "1," + text::pathToUtf8(fs::canonical(a)));
+        QCOMPARE(guiIni()->readString("EditorFiles", "recent2", ""),
+                 "40," + text::pathToUtf8(fs::canonical(b)));
+        QCOMPARE(guiIni()->readInt("Windows", "EditorLeft", 0), 120L);
+
+        // The next window reopens them on its first show, each at its top line.
+        w_ = std::make_unique<EditorWindow>();
+        w_->show();
+        QTRY_COMPARE(w_->tabCount(), 3);
+        QCOMPARE(w_->pane(2)->topLine(), 40);
+        QCOMPARE(w_->tabs()->tabText(1), QString("one.lua"));
     }
 
     void functionsListAndItsClicks() {
