@@ -3,6 +3,7 @@
 #include "editor/ui/editor_window.h"
 
 #include "app/program_state.h"
+#include "editor/syn_lua.h"
 #include "editor/ui/editor_pane.h"
 #include "editor/ui/syntax_checker.h"
 #include "link/fpc_user.h"
@@ -386,6 +387,26 @@ private slots:
         QTRY_COMPARE(w_->tabCount(), 3);
         QCOMPARE(w_->pane(2)->topLine(), 40);
         QCOMPARE(w_->tabs()->tabText(1), QString("one.lua"));
+    }
+
+    void colouringFollowsABlockCommentDownTheText() {
+        const fs::path file = modules_ / "mervo" / "libs" / "c.lua";
+        writeText(file, "x = 1\r\nipc.readUB(2)\r\ny = 'a'\r\n");
+        QsciScintilla* ed = open(file)->editor();
+        auto styleAt = [&](int line, int index) {
+            ed->SendScintilla(QsciScintilla::SCI_COLOURISE, 0L, -1L);
+            return int(ed->SendScintilla(QsciScintilla::SCI_GETSTYLEAT,
+                                         ed->positionFromLineIndex(line, index)));
+        };
+        QCOMPARE(styleAt(1, 0), int(TSynLua::FrameworkCall));
+        QCOMPARE(styleAt(2, 4), int(TSynLua::String));
+        ed->insertAt("--[[ ", 0, 0);
+        QCOMPARE(styleAt(1, 0), int(TSynLua::CommentMulti));
+        QCOMPARE(styleAt(2, 4), int(TSynLua::CommentMulti));
+        ed->insertAt("--]] ", 1, 0);
+        QCOMPARE(styleAt(1, 0), int(TSynLua::CommentMulti));
+        QCOMPARE(styleAt(1, 6), int(TSynLua::FrameworkCall));
+        QCOMPARE(styleAt(2, 4), int(TSynLua::String));
     }
 
     void functionsListAndItsClicks() {
