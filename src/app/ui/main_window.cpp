@@ -1250,11 +1250,8 @@ void MainWindow::toggleTracer() {
 void MainWindow::openEditor() {
     if (!checkBox("cbDeveloper")->isChecked())
         return;
-    if (auto* ed = appWindows().editor) {
-        ed->show();
-        ed->raise();
-        ed->activateWindow();
-    }
+    if (auto* ed = appWindows().editor)
+        ed->toggleShown();
 }
 
 // ---------------------------------------------------------------------------------------------
