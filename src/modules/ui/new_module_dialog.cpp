@@ -159,6 +159,7 @@ NewModuleDialog::NewModuleDialog(QWidget* parent)
     connect(btnEditReadme_, &QPushButton::clicked, this, &NewModuleDialog::editReadme);
     connect(btnVriTemplates_, &QPushButton::clicked, this, [this] {
         deleteOldVriTemplates(programFolders());
+        vriTemplatesDeleted_ = true;
         btnVriTemplates_->setVisible(false);
     });
 }
@@ -192,7 +193,8 @@ void NewModuleDialog::prepareCreate(const std::vector<std::string>& selectorEntr
     rbTemplate_->setChecked(true);
     rbTemplate_->setEnabled(true);
     rbExisting_->setEnabled(true);
-    cbbExisting_->setEnabled(false);
+    // Open for a look at first; choosing between the radio buttons then decides.
+    cbbExisting_->setEnabled(true);
     btnDelete_->setEnabled(false);
     btnCreate_->setText("Create");
     gatherPool();
@@ -306,7 +308,7 @@ void NewModuleDialog::reject() {
 void NewModuleDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     patternChanged_ = false;
-    btnVriTemplates_->setVisible(eventLog().settings().developer);
+    btnVriTemplates_->setVisible(eventLog().settings().developer && !vriTemplatesDeleted_);
     runCheck();
     edtName_->setFocus();
     // Without a window manager a new window is not made active by itself.

@@ -96,6 +96,7 @@ private:
     bool patternChanged_ = false;
     bool settingUp_ = false;
     bool poolGathered_ = false;
+    bool vriTemplatesDeleted_ = false;
     std::string module_; // the selected module (edit mode)
     std::vector<std::string> pool_;
     std::function<AircraftPoolSources()> sources_;

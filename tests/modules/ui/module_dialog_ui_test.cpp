@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(d.createButton()->text(), QString("Create"));
         QVERIFY(!d.deleteButton()->isEnabled());
         QVERIFY(!d.createButton()->isEnabled());
-        QVERIFY(!d.existingList()->isEnabled());
+        QVERIFY(d.existingList()->isEnabled());
         // The empty pattern shows the whole pool: SimObjects and add-on aircraft.
         QCOMPARE(d.folderList()->count(), 9);
         QVERIFY(blocking(d.patternField()));
@@ -134,6 +134,9 @@ private slots:
         QTest::keyClicks(d.nameField(), "Boeing Cargo");
         QTest::keyClicks(d.patternField(), "737*cargo");
         QVERIFY(d.createButton()->isEnabled());
+        d.existingButton()->setChecked(true);
+        d.templateButton()->setChecked(true);
+        QVERIFY(!d.existingList()->isEnabled());
         d.existingButton()->setChecked(true);
         QVERIFY(d.existingList()->isEnabled());
         QVERIFY(blocking(d.existingList()));
