@@ -43,8 +43,9 @@ TEST_F(JourneyTest, ModuleDialogCreatesAModuleTheSelectorThenPicks) {
     EXPECT_EQ(dialog.text, "New aircraft module");
     EXPECT_FALSE(m.get("btnCreate").enabled);
     // The pool holds the demo's add-on aircraft beside its SimObjects ones.
+    EXPECT_TRUE(waitUntil(
+        [&] { return countIn(demo->mervoLog(), "[ADDON] Add-ons Search completed") == 1; }, 5000));
     EXPECT_EQ(countIn(demo->mervoLog(), "[ADDON] Aircraft Dir found (1) = "), 2);
-    EXPECT_EQ(countIn(demo->mervoLog(), "[ADDON] Add-ons Search completed"), 1);
 
     m.mark("fill the dialog");
     typeInto(m, "edtModuleName", {"Shift+C", "E, S, S, N", "A, Space, 1, 7", "2"});
