@@ -72,6 +72,40 @@ TEST_F(JourneyTest, ModuleDialogCreatesAModuleTheSelectorThenPicks) {
     m.mark("load the aircraft");
     ASSERT_TRUE(standin->loadAircraft(kCessna));
     expectFollows(m, "Cessna 172");
+
+    // The edit button: a new name for both folders and a narrower search string, saved after
+    // its question.
+    m.mark("edit the module");
+    ASSERT_TRUE(m.waitFor("btnEditModule", [](const Widget& w) { return w.enabled; }));
+    ASSERT_TRUE(m.click("btnEditModule"));
+    ASSERT_TRUE(m.waitFor(
+        "frmNewModule", [](const Widget& w) { return w.visible; }, 10000, &dialog))
+        << dialog.answer;
+    EXPECT_EQ(dialog.text, "Edit aircraft module");
+    typeInto(m, "edtModuleName", {"End", "Space, Shift+X"});
+    typeInto(m, "edtSearchString", {"End", "Space, 1, 7, 2"});
+    ASSERT_TRUE(m.waitFor(
+        "btnCreate", [](const Widget& w) { return w.enabled && w.text == "Edit Actions"; }, 5000,
+        &create))
+        << create.answer;
+    ASSERT_TRUE(m.click("btnCreate"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return m.probe("windows").find("Aircraft Search String changed?") != std::string::npos;
+        },
+        5000));
+    ASSERT_EQ(m.probe("button OK").substr(0, 2), "ok");
+    ASSERT_TRUE(m.waitFor("frmNewModule", [](const Widget& w) { return !w.visible; }));
+    Widget selector;
+    EXPECT_TRUE(m.waitFor(
+        kSelector, [](const Widget& s) { return shownModule(s) == "Cessna 172 X"; }, 10000,
+        &selector))
+        << selector.answer;
+    const fs::path renamed = demo->modules / "mervo" / "aircrafts" / "Cessna 172 X";
+    EXPECT_FALSE(fs::exists(module));
+    EXPECT_FALSE(fs::exists(demo->config / "aircrafts" / "Cessna 172"));
+    EXPECT_TRUE(fs::exists(demo->config / "aircrafts" / "Cessna 172 X" / "config-user.lua"));
+    EXPECT_EQ(readFile(renamed / "ident.lua"), "simfolder=\"cessna 172\"");
     ASSERT_EQ(m.close(), 0);
 }
 
