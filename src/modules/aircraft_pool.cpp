@@ -115,9 +115,18 @@ std::string manifestAircraftPath(const std::vector<std::string>& lines) {
 
 std::array<std::optional<fs::path>, 3> addonSettingsRoots() {
     std::array<std::optional<fs::path>, 3> roots;
-    for (size_t i = 0; i < roots.size(); ++i)
+    for (size_t i = 0; i < roots.size(); ++i) {
+#ifdef _WIN32
+        // The wide form: a user folder outside the ANSI code page keeps its name.
+        const std::string name = kRootVariables[i];
+        const std::wstring wide(name.begin(), name.end());
+        if (const wchar_t* v = _wgetenv(wide.c_str()); v && *v)
+            roots[i] = fs::path(v);
+#else
         if (const char* v = std::getenv(kRootVariables[i]); v && *v)
             roots[i] = text::utf8ToPath(v);
+#endif
+    }
     return roots;
 }
 
