@@ -292,9 +292,7 @@ void ModuleBar::editModuleClicked(Qt::KeyboardModifiers mods) {
                           ButtonOk, ButtonOk);
         return;
     }
-    const std::string pattern = readIdentEditPattern(p.ident);
-    emit editModuleRequested(QString::fromStdString(module), QString::fromStdString(pattern));
-    openEditModuleDialog(module, pattern);
+    openEditModuleDialog(module, readIdentEditPattern(p.ident));
 }
 
 void ModuleBar::selectModule(const std::string& name) {

@@ -66,7 +66,7 @@ signals:
     // The module now selected (empty for the placeholder).
     void moduleChanged(const QString& module);
     void lockChanged(bool locked);
-    // Edit-module button without Ctrl: the module dialog in edit mode.
+    // No longer emitted: the edit-module button opens the module dialog itself.
     void editModuleRequested(const QString& module, const QString& pattern);
     // New-module button: the module dialog in create mode.
     void newModuleRequested();
