@@ -190,14 +190,25 @@ bool deleteModule(const Folders& f, const std::string& name) {
     const auto configFolder = folderUnder(f.aircraftConfigFolder, name);
     if (!folder || !configFolder)
         return false;
-    std::error_code ec;
-    fs::remove_all(*folder, ec);
-    if (ec)
-        _log("Error deleting old aircraft module " + ec.message(), logcat::Detail);
-    ec.clear();
-    fs::remove_all(*configFolder, ec);
-    if (ec)
-        _log("Error deleting old aircraft configurations " + ec.message(), logcat::Detail);
+    // Only the files the module consists of: anything else the user keeps there (the joystick
+    // assignments, listings) stays, and so does its folder.
+    const auto removeFiles = [](const fs::path& dir, std::initializer_list<const char*> names,
+                                const char* errorText) {
+        std::error_code ec;
+        for (const char* n : names) {
+            fs::remove(dir / n, ec);
+            if (ec)
+                _log(errorText + ec.message(), logcat::Detail);
+            ec.clear();
+        }
+        if (fs::is_directory(dir, ec) && fs::is_empty(dir, ec))
+            fs::remove(dir, ec);
+    };
+    removeFiles(*folder, {"actions.lua", "ident.lua", "readme.txt", "user.lua"},
+                "Error deleting old aircraft module ");
+    removeFiles(*configFolder,
+                {"config-mcp.lua", "config-mcp2.lua", "config-mcp2a.lua", "config-cdu2.lua"},
+                "Error deleting old aircraft configurations ");
     return true;
 }
 

@@ -75,7 +75,8 @@ struct RenameResult {
 // Renames both folders; when the second cannot follow, the first is put back.
 RenameResult renameModule(const Folders& f, const std::string& from, const std::string& to);
 
-// Removes the module's two folders and nothing else. False when the name is not a module's.
+// Removes the module's files and its configuration files, and each of its two folders when
+// nothing else is left in it. False when the name is not a module's.
 bool deleteModule(const Folders& f, const std::string& name);
 
 // Deletes every *.txt directly in the templates folder.

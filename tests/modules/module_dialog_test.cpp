@@ -344,20 +344,26 @@ TEST(ModuleDialogRules, RenameMovesBothFoldersOrNeither) {
     EXPECT_TRUE(fs::exists(f.aircraftConfigFolder / "New/config-hid.lua"));
 }
 
-TEST(ModuleDialogRules, DeleteRemovesExactlyTheModulesTwoFolders) {
+TEST(ModuleDialogRules, DeleteRemovesTheModulesFilesAndKeepsWhatElseIsThere) {
     WorkFolder w;
     const Folders& f = w.folders;
     w.module("Gone", "gone", "-- gone\r\n");
-    writeFile(f.modulesFolder / "Gone/Gone-Functions.txt", "list\r\n");
-    writeFile(f.aircraftConfigFolder / "Gone/config-hid.lua", "-- hid\r\n");
+    writeFile(f.aircraftConfigFolder / "Gone/config-mcp2.lua", "-- mcp\r\n");
+    writeFile(f.aircraftConfigFolder / "Gone/config-cdu2.lua", "-- cdu\r\n");
+    w.module("Kept", "kept", "-- kept\r\n");
+    writeFile(f.modulesFolder / "Kept/Kept-Functions.txt", "list\r\n");
+    writeFile(f.aircraftConfigFolder / "Kept/config-hid.lua", "-- hid\r\n");
+    writeFile(f.aircraftConfigFolder / "Kept/config-mcp2.lua", "-- mcp\r\n");
     w.module("Gone Too", "gone", "-- stays\r\n");
-    writeFile(f.aircraftConfigFolder / "Gone Too/config-hid.lua", "-- stays\r\n");
     const auto before = tree(w.dir.path());
 
     EXPECT_TRUE(deleteModule(f, "Gone"));
+    EXPECT_TRUE(deleteModule(f, "Kept"));
     std::set<std::string> expected;
     for (const auto& e : before)
-        if (e.find("/Gone/") == std::string::npos && !e.ends_with("/Gone"))
+        if (e.find("/Gone/") == std::string::npos && !e.ends_with("/Gone") &&
+            (e.find("/Kept") == std::string::npos || e.ends_with("/Kept") ||
+             e.ends_with("Kept-Functions.txt") || e.ends_with("Kept/config-hid.lua")))
             expected.insert(e);
     EXPECT_EQ(tree(w.dir.path()), expected);
 }

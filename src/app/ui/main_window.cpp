@@ -171,16 +171,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         if (currentPage() == JoystickPage)
             joyPage_->revert();
     });
-    // Until the module dialog exists, editing a module opens its actions in the editor.
-    connect(moduleBar_, &ModuleBar::editModuleRequested, this, [](const QString& module) {
-        EditorWindow* editor = appWindows().editor;
-        if (!editor)
-            return;
-        editor->openFile(QString::fromStdString(
-            text::pathToUtf8(modulePaths(programFolders(), module.toStdString()).actions)));
-        editor->show();
-        editor->raise();
-    });
     moduleBar_->setPagesHost(this);
     hid::setHidHooks(this);
     aLoadConfigs();

@@ -66,8 +66,6 @@ signals:
     // The module now selected (empty for the placeholder).
     void moduleChanged(const QString& module);
     void lockChanged(bool locked);
-    // No longer emitted: the edit-module button opens the module dialog itself.
-    void editModuleRequested(const QString& module, const QString& pattern);
     // New-module button: the module dialog in create mode.
     void newModuleRequested();
 
