@@ -315,7 +315,10 @@ private slots:
         QCOMPARE(answers.asked[0].text,
                  std::string("Delete module?\r\nModule configs will be deleted too..."));
         QVERIFY(!fs::exists(f.modulesFolder / "Airbus A320neo"));
-        QVERIFY(!fs::exists(f.aircraftConfigFolder / "Airbus A320neo"));
+        // Its panel files go; joystick assignments stay for a module made again later.
+        for (const char* name :
+             {"config-mcp.lua", "config-mcp2.lua", "config-mcp2a.lua", "config-cdu2.lua"})
+            QVERIFY(!fs::exists(f.aircraftConfigFolder / "Airbus A320neo" / name));
         QVERIFY(fs::exists(f.modulesFolder / "Boeing 737-800/actions.lua"));
         QCOMPARE(bar.selector()->currentIndex(), 0);
         QCOMPARE(bar.selector()->findText("  Airbus A320neo"), -1);
