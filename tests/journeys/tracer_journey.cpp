@@ -11,11 +11,25 @@ bool contains(const Widget& w, const std::string& needle) {
     return w.text.find(needle) != std::string::npos;
 }
 
-// Types into a field the way a user does: a click on it, then the keys.
-void typeInto(Mervo& m, const std::string& field, const std::vector<std::string>& keys) {
+// Types into a field the way a user does: a click on it, the old text selected and removed,
+// then one key at a time. Each key is seen in the field before the next goes: the page's
+// handlers let events run, and the next probe command must not overtake a key.
+void typeInto(Mervo& m, const std::string& field, const std::string& text) {
     ASSERT_TRUE(m.click(field)) << field;
-    for (const auto& k : keys)
-        ASSERT_TRUE(m.key(k)) << k;
+    ASSERT_TRUE(m.key("Ctrl+A"));
+    ASSERT_TRUE(m.key("Backspace"));
+    ASSERT_TRUE(m.waitFor(field, [](const Widget& w) { return w.text.empty(); })) << field;
+    std::string typed;
+    for (char c : text) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        const char key = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        ASSERT_TRUE(m.key((upper ? "Shift+" : "") + std::string(1, key)));
+        typed += c;
+        Widget w;
+        ASSERT_TRUE(m.waitFor(
+            field, [&](const Widget& f) { return f.text == typed; }, 5000, &w))
+            << field << ": " << w.answer;
+    }
 }
 
 TEST_F(JourneyTest, TracerWatchesAnLvarReadsAndSetsAnOffsetAndSendsAControl) {
@@ -47,7 +61,7 @@ TEST_F(JourneyTest, TracerWatchesAnLvarReadsAndSetsAnOffsetAndSendsAControl) {
     EXPECT_GE(countIn(demo->fsuipcLog(), "[S] Command: GL:_list_"), 1);
 
     m.mark("watch an LVar");
-    typeInto(m, "edtTracerLvarFilter", {"B, E, A, C", "O, N"});
+    typeInto(m, "edtTracerLvarFilter", "beacon");
     ASSERT_TRUE(m.waitFor(
         "lblTracerLvarCount", [](const Widget& w) { return contains(w, "1 of 6 LVars"); }, 5000,
         &count))
@@ -75,7 +89,7 @@ TEST_F(JourneyTest, TracerWatchesAnLvarReadsAndSetsAnOffsetAndSendsAControl) {
 
     m.mark("read an offset");
     ASSERT_TRUE(standin->control({"set", "0x0BC8", "2", "1234"}));
-    typeInto(m, "edtOffset", {"0, Shift+B, Shift+C, 8"});
+    typeInto(m, "edtOffset", "0BC8");
     ASSERT_TRUE(m.click("spbUW"));
     EXPECT_TRUE(m.waitFor(
         kConsoleView, [](const Widget& w) { return contains(w, "Offset 0BC8:UW:DEC:*1/1 = 1234"); },
@@ -83,7 +97,7 @@ TEST_F(JourneyTest, TracerWatchesAnLvarReadsAndSetsAnOffsetAndSendsAControl) {
         << "the read offset did not reach the Console";
 
     m.mark("set the offset");
-    typeInto(m, "edtOffsetValue", {"Ctrl+A", "1, 6, 3, 8", "3"});
+    typeInto(m, "edtOffsetValue", "16383");
     ASSERT_TRUE(m.click("btnOffsetSet"));
     std::string value;
     EXPECT_TRUE(waitUntil(
@@ -102,7 +116,7 @@ TEST_F(JourneyTest, TracerWatchesAnLvarReadsAndSetsAnOffsetAndSendsAControl) {
         [&] { return readFile(favourites).find("0BC8:UW:DEC:*1/1:") != std::string::npos; }, 5000));
 
     m.mark("send a sim control");
-    typeInto(m, "edtControlFilter", {"P, A, R, K", "I, N, G"});
+    typeInto(m, "edtControlFilter", "parking");
     ASSERT_TRUE(m.click("lbxControls"));
     ASSERT_TRUE(m.key("Home"));
     ASSERT_TRUE(m.waitFor("btnSend", [](const Widget& w) { return w.enabled; }));

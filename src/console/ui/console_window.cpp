@@ -473,7 +473,8 @@ bool ConsoleWindow::openTail(const std::filesystem::path& file) {
 void ConsoleWindow::watchLog(const std::filesystem::path& file) {
     const QString path = QString::fromStdWString(file.wstring());
     if (!logWatcher_->files().contains(path)) {
-        logWatcher_->removePaths(logWatcher_->files());
+        if (!logWatcher_->files().isEmpty())
+            logWatcher_->removePaths(logWatcher_->files());
         logWatcher_->addPath(path);
     }
     watchedLog_ = file;

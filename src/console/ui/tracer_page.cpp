@@ -48,12 +48,15 @@ std::string ss(const QString& s) {
 QPushButton* button(const char* name, const char* text, QWidget* parent) {
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
     b->setObjectName(QString::fromLatin1(name));
+    // Three work areas share the main window's page: buttons may shrink below their text.
+    b->setMinimumWidth(24);
     return b;
 }
 
 QLineEdit* field(const char* name, const char* text, QWidget* parent) {
     auto* e = new QLineEdit(QString::fromUtf8(text), parent);
     e->setObjectName(QString::fromLatin1(name));
+    e->setMinimumWidth(24);
     return e;
 }
 
@@ -262,7 +265,8 @@ QWidget* TracerPage::buildOffsetSide() {
     grid->addWidget(offset_, 0, 1, 1, 3);
 
     types_ = new QButtonGroup(box);
-    auto* typeRow = new QHBoxLayout;
+    auto* typeRow = new QGridLayout;
+    int typeAt = 0;
     const std::pair<OffsetType, const char*> types[] = {
         {OffsetType::UB, "UB"}, {OffsetType::UW, "UW"},   {OffsetType::UD, "UD"},
         {OffsetType::DD, "DD"}, {OffsetType::DBL, "DBL"}, {OffsetType::STR, "STR"}};
@@ -271,7 +275,8 @@ QWidget* TracerPage::buildOffsetSide() {
         b->setCheckable(true);
         b->setChecked(type == OffsetType::UB);
         types_->addButton(b, static_cast<int>(type));
-        typeRow->addWidget(b);
+        typeRow->addWidget(b, typeAt / 3, typeAt % 3);
+        ++typeAt;
     }
     formats_ = new QButtonGroup(box);
     auto* formatRow = new QHBoxLayout;
@@ -510,13 +515,23 @@ void TracerPage::loadLvarList() {
     if (!ec &&
         (lvarFileLoaded_ == std::make_pair(size, time) || (listAskedAt_ && time < *listAskedAt_)))
         return;
-    if (loadLvarsFrom("hunterProcessCommands - Error changing image "))
+    if (loadLvarsFrom("hunterProcessCommands - Error changing image ")) {
+        // The list asked for has come: the tracer tick need not load it again.
+        t_.setLvarListLoaded(true);
+        listAskedAt_.reset();
         refresh();
+    }
 }
 
 bool TracerPage::loadLvarsFrom(const char* failureText) {
     std::string error;
     bool ok = false;
+    // The LVars selected stay selected in the new list (by name: it may have moved them).
+    selectedNames_.clear();
+    for (size_t i : selectedLvars())
+        if (i < t_.lvars().size())
+            selectedNames_.push_back(t_.lvars()[i]);
+    std::sort(selectedNames_.begin(), selectedNames_.end());
     try {
         ok = t_.loadLvarList(lvarFile_, &error);
     } catch (const std::exception& e) {
@@ -552,11 +567,16 @@ void TracerPage::refresh() {
 
 void TracerPage::fillLvars() {
     const auto& names = t_.lvars();
-    // The selection stays across a repaint of the same list; a newly loaded list starts
-    // with none.
+    // The selection stays across a repaint; in a newly loaded list it is found by name.
     std::vector<size_t> selected;
-    if (shownGeneration_ == lvarGeneration_)
+    if (shownGeneration_ == lvarGeneration_) {
         selected = selectedLvars();
+    } else {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (std::binary_search(selectedNames_.begin(), selectedNames_.end(), names[i]))
+                selected.push_back(i);
+        selectedNames_.clear();
+    }
     shownGeneration_ = lvarGeneration_;
     const QSignalBlocker block(lvarList_->selectionModel());
     lvarModel_->show(names, t_.lvarMarks(), FilterPattern(ss(lvarFilter_->text())));

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QButtonGroup;
 class QLabel;
@@ -99,6 +101,7 @@ private:
     LvarListModel* lvarModel_ = nullptr;
     int lvarGeneration_ = 0, shownGeneration_ = 0;
     int paintedVersion_ = -1;
+    std::vector<std::string> selectedNames_; // sorted; kept across a load
     QPushButton *reload_ = nullptr, *start_ = nullptr, *stop_ = nullptr, *startAll_ = nullptr,
                 *stopAll_ = nullptr, *saveWatching_ = nullptr, *restoreWatching_ = nullptr;
     QLineEdit *value1_ = nullptr, *value2_ = nullptr;
