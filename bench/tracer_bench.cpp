@@ -50,7 +50,7 @@ void BM_LvarListLoad(benchmark::State& state) {
     mervo::TracerPage page;
     page.setFiles(lvarFile(), std::filesystem::temp_directory_path() / "mervo-bench-offsets.lst");
     for (auto _ : state) {
-        page.loadLvarList();
+        page.loadLvarListNow();
         benchmark::DoNotOptimize(mervo::lvarList().data());
     }
     state.counters["names"] = static_cast<double>(mervo::lvarList().size());

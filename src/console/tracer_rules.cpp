@@ -194,17 +194,44 @@ std::optional<std::vector<std::string>> readLvarListFile(const std::filesystem::
             *error = "cannot read " + text::pathToUtf8(file);
         return std::nullopt;
     }
-    std::vector<std::string> names;
-    for (auto& line : text::splitLines(text::decode8bit(*bytes))) {
-        std::string name = text::trim(line);
-        if (name.empty() || std::any_of(name.begin(), name.end(), [](char c) {
+    // One pass over the bytes; the names are sorted as views into them, and only then
+    // copied out, an 8-bit one through the shared decoder.
+    std::vector<std::string_view> views;
+    views.reserve(bytes->size() / 24 + 1);
+    const std::string_view all(*bytes);
+    size_t from = 0;
+    while (from < all.size()) {
+        size_t end = all.find('\n', from);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::string_view line = all.substr(from, end - from);
+        from = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.empty() || std::any_of(line.begin(), line.end(), [](char c) {
                 return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
             }))
             continue;
-        names.push_back(std::move(name));
+        views.push_back(line);
     }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::sort(views.begin(), views.end());
+    views.erase(std::unique(views.begin(), views.end()), views.end());
+    std::vector<std::string> names;
+    names.reserve(views.size());
+    bool wide = false;
+    for (std::string_view v : views) {
+        const bool w = std::any_of(v.begin(), v.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        wide = wide || w;
+        names.emplace_back(w ? text::decode8bit(v) : std::string(v));
+    }
+    // Decoding can change the order among 8-bit names only; sort again when there were any.
+    if (wide) {
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+    }
     return names;
 }
 

@@ -523,6 +523,13 @@ void TracerPage::loadLvarList() {
     }
 }
 
+bool TracerPage::loadLvarListNow() {
+    if (!loadLvarsFrom("hunterProcessCommands - Error changing image "))
+        return false;
+    refresh();
+    return true;
+}
+
 bool TracerPage::loadLvarsFrom(const char* failureText) {
     std::string error;
     bool ok = false;

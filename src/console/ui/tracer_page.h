@@ -40,6 +40,8 @@ public:
     void tick();
     // The Console timer saw the mailbox flag at 2.
     void loadLvarList();
+    // Loads the LVar list file and repaints, whatever was loaded before.
+    bool loadLvarListNow();
 
     // What the simulator-wide hot keys repeat.
     void hotKeyLvarToggle(); // "LVar toggle"
