@@ -35,6 +35,34 @@ bool numberShape(std::string_view t, std::string_view extra) {
     return true;
 }
 
+// Sorts names by their first 16 bytes packed into two integers, and by the whole text only
+// where those are equal: most comparisons are then two integer compares instead of a memcmp.
+void sortNames(std::vector<std::string_view>& views) {
+    struct Keyed {
+        uint64_t k0, k1;
+        std::string_view v;
+    };
+    auto pack = [](std::string_view s, size_t from) {
+        uint64_t k = 0;
+        for (size_t i = 0; i < 8; ++i)
+            k = (k << 8) | (from + i < s.size() ? static_cast<unsigned char>(s[from + i]) : 0u);
+        return k;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(views.size());
+    for (std::string_view v : views)
+        keyed.push_back({pack(v, 0), pack(v, 8), v});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.k0 != b.k0)
+            return a.k0 < b.k0;
+        if (a.k1 != b.k1)
+            return a.k1 < b.k1;
+        return a.v < b.v;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        views[i] = keyed[i].v;
+}
+
 } // namespace
 
 std::string offsetFieldText(std::string_view typed) {
@@ -216,7 +244,7 @@ std::optional<std::vector<std::string>> readLvarListFile(const std::filesystem::
             continue;
         views.push_back(line);
     }
-    std::sort(views.begin(), views.end());
+    sortNames(views);
     views.erase(std::unique(views.begin(), views.end()), views.end());
     std::vector<std::string> names;
     names.reserve(views.size());
