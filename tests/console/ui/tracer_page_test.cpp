@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 using namespace mervo;
@@ -126,6 +128,33 @@ private slots:
         QTRY_VERIFY(!p.scanning());
         commandQueue().clear();
         QCOMPARE(sentWith("FC:").size(), size_t(1));
+    }
+
+    void lvarFileIsLoadedOnceItIsCompleteAndNewerThanTheRequest() {
+        const std::filesystem::path folder = dir_.path().toStdString();
+        const auto file = folder / "lvars.lst";
+        std::filesystem::remove(file);
+        TracerPage p;
+        p.setFiles(file, folder / "offsets.lst");
+        { std::ofstream(file, std::ios::binary) << "Old\r\n"; }
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) -
+                                                   std::chrono::hours(1));
+        p.opened(); // asks for the list: the file from before does not count
+        QCOMPARE(sentWith("GL:_list_").size(), size_t(1));
+        p.tick();
+        p.tick();
+        QVERIFY(lvarList().empty());
+
+        // The framework writes the list in two pieces: it is taken once it no longer changes.
+        { std::ofstream(file, std::ios::binary) << "Beta\r\nAlpha\r\n"; }
+        p.tick();
+        std::ofstream(file, std::ios::binary | std::ios::app) << "Gamma\r\n" << std::flush;
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
+                                                   std::chrono::seconds(1));
+        p.tick();
+        QVERIFY(lvarList().empty());
+        p.tick();
+        QCOMPARE(lvarList(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
     }
 
     void sendTakesTheControlFromTheSelectedItem() {
