@@ -16,6 +16,10 @@ MODULES="$DEMO/Prepar3D v5/Modules"
 mkdir -p "$MODULES/mervo/data/images"
 cp -r build/pictures/. "$MODULES/mervo/data/images/"
 cd "$MODULES"
+# Prepar3D's settings roots inside the demo: add-ons.cfg names the demo's add-on packages.
+export APPDATA="$DEMO/Settings/Roaming"
+export PROGRAMDATA="$DEMO/Settings/ProgramData"
+export LOCALAPPDATA="$DEMO/Settings/Local"
 
 STANDIN_PID=""
 # The demo's own FSUIPC endpoint, so that it never meets another stand-in of this user.

@@ -1,5 +1,6 @@
 // The Console window fed 1,000 framework lines per second: how far it falls behind the file.
-// MERVO_LAG_SECONDS shortens the run (default 30 s).
+// MERVO_LAG_SECONDS shortens the run (default 30 s). Argument 1 reads as soon as the file
+// grows (as the program does); 0 reads on the 500 ms timer alone, as the Console used to.
 #include "console/ui/console_window.h"
 #include "log/event_log.h"
 
@@ -12,11 +13,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -26,8 +31,9 @@ QApplication& app() {
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
+    // Other benchmark files of this program may have made it already.
+    static QApplication* a = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
+    return *a;
 }
 
 class TimerEventClock : public QObject {
@@ -45,6 +51,8 @@ private:
 
 // The sequence number in "... Feed line 123 ...", or -1.
 long shownSequence(const QString& line) {
+    if (line.isEmpty())
+        return -1;
     int at = line.indexOf(QLatin1String("Feed line "));
     if (at < 0)
         return -1;
@@ -63,8 +71,10 @@ void BM_ConsoleWindowLag(benchmark::State& state) {
     mervo::eventLog().settings().luaEvents = true;
     mervo::eventLog().settings().level = 1;
 
+    const bool live = state.range(0) != 0;
     for (auto _ : state) {
         mervo::ConsoleWindow console;
+        console.setLiveReading(live);
         console.show();
         console.openTail(file);
         std::atomic<long> written{0};
@@ -88,6 +98,8 @@ void BM_ConsoleWindowLag(benchmark::State& state) {
         });
 
         double maxLag = 0, sumLag = 0, maxAfterRead = 0, maxReadMs = 0, sumReadMs = 0;
+        std::vector<double> lags;
+        lags.reserve(static_cast<size_t>(seconds) * 100 + 100);
         long samples = 0, reads = 0;
         auto lagMs = [&] {
             long shown = shownSequence(console.view()->document()->lastBlock().text());
@@ -97,6 +109,7 @@ void BM_ConsoleWindowLag(benchmark::State& state) {
         sampler.setInterval(10);
         QObject::connect(&sampler, &QTimer::timeout, [&] {
             double l = lagMs();
+            lags.push_back(l);
             maxLag = std::max(maxLag, l);
             sumLag += l;
             ++samples;
@@ -116,13 +129,28 @@ void BM_ConsoleWindowLag(benchmark::State& state) {
         sampler.start();
         QTimer::singleShot(seconds * 1000, [&] { QApplication::quit(); });
         auto t0 = std::chrono::steady_clock::now();
+        // The GUI thread's processor time: the Console's cost, apart from the writer thread.
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
         QApplication::exec();
+        getrusage(RUSAGE_THREAD, &after);
+        auto cpuSeconds = [](const rusage& u) {
+            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                   double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        };
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         stop = true;
         writer.join();
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         state.counters["lines"] = static_cast<double>(written);
         state.counters["max_lag_ms"] = maxLag;
+        std::sort(lags.begin(), lags.end());
+        state.counters["p99_lag_ms"] =
+            lags.empty() ? 0 : lags[std::min(lags.size() - 1, lags.size() * 99 / 100)];
+        state.counters["gui_cpu_percent"] = 100.0 * (cpuSeconds(after) - cpuSeconds(before)) / wall;
+        state.counters["live_reads"] = console.liveReads();
         state.counters["mean_lag_ms"] = samples ? sumLag / samples : 0;
         state.counters["max_lag_after_read_ms"] = maxAfterRead;
         state.counters["max_read_ms"] = maxReadMs;
@@ -131,6 +159,11 @@ void BM_ConsoleWindowLag(benchmark::State& state) {
     std::fclose(out);
     std::filesystem::remove(file);
 }
-BENCHMARK(BM_ConsoleWindowLag)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ConsoleWindowLag)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace

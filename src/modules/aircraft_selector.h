@@ -105,6 +105,7 @@ public:
     void updateModuleHeader(int index);
     // The main cycle's part: follows the aircraft loaded in the simulator.
     void followAircraft(const std::string& aircraftPath);
+    void refreshVriSetup() { host_->refreshVriSetup(); }
 
 private:
     const Folders& folders_;

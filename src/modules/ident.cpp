@@ -4,6 +4,8 @@
 #include "util/lua_string.h"
 #include "util/text.h"
 
+#include <cctype>
+
 namespace mervo {
 namespace {
 
@@ -22,33 +24,58 @@ std::optional<std::string> assignedString(std::string_view line) {
 
 } // namespace
 
-bool MatchIdent(std::string_view pattern, std::string_view text) {
-    if (pattern.empty())
+bool containsNoCase(std::string_view text, std::string_view lowerNeedle) {
+    if (lowerNeedle.empty())
+        return true;
+    if (lowerNeedle.size() > text.size())
         return false;
+    const auto lower = [](char ch) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    };
+    const char first = lowerNeedle.front();
+    const size_t last = text.size() - lowerNeedle.size();
+    for (size_t i = 0; i <= last; ++i) {
+        if (lower(text[i]) != first)
+            continue;
+        size_t k = 1;
+        while (k < lowerNeedle.size() && lower(text[i + k]) == lowerNeedle[k])
+            ++k;
+        if (k == lowerNeedle.size())
+            return true;
+    }
+    return false;
+}
+
+IdentMatcher::IdentMatcher(std::string_view pattern) {
     const std::string p = text::toLower(pattern);
-    const std::string t = text::toLower(text);
-    std::string a, b, c;
     const auto star = p.find('*');
     const auto hash = p.find('#');
     if (star != std::string::npos) {
-        a = p.substr(0, star);
+        a_ = p.substr(0, star);
         if (hash != std::string::npos) {
             if (hash > star)
-                b = p.substr(star + 1, hash - star - 1);
-            c = p.substr(hash + 1);
+                b_ = p.substr(star + 1, hash - star - 1);
+            c_ = p.substr(hash + 1);
         } else {
-            b = p.substr(star + 1);
+            b_ = p.substr(star + 1);
         }
     } else if (hash != std::string::npos) {
-        a = p.substr(0, hash);
-        c = p.substr(hash + 1);
+        a_ = p.substr(0, hash);
+        c_ = p.substr(hash + 1);
     } else {
-        a = p;
+        a_ = p;
     }
-    if (a.empty())
+}
+
+bool IdentMatcher::matches(std::string_view text) const {
+    if (a_.empty())
         return false;
-    return t.find(a) != std::string::npos && (b.empty() || t.find(b) != std::string::npos) &&
-           (c.empty() || t.find(c) == std::string::npos);
+    return containsNoCase(text, a_) && (b_.empty() || containsNoCase(text, b_)) &&
+           (c_.empty() || !containsNoCase(text, c_));
+}
+
+bool MatchIdent(std::string_view pattern, std::string_view text) {
+    return IdentMatcher(pattern).matches(text);
 }
 
 std::string aircraftPathTail(std::string_view aircraftPath) {

@@ -10,6 +10,20 @@ namespace mervo {
 // A*B#C: the text contains A and B and not C, in any case. An empty A never matches.
 bool MatchIdent(std::string_view pattern, std::string_view text);
 
+// MatchIdent with the pattern split and lower-cased once, for testing many texts against the
+// one pattern (the module dialog's live filter) without a copy per text.
+class IdentMatcher {
+public:
+    explicit IdentMatcher(std::string_view pattern);
+    bool matches(std::string_view text) const;
+
+private:
+    std::string a_, b_, c_;
+};
+
+// Whether `text` contains `lowerNeedle` (already lower case), ignoring ASCII case.
+bool containsNoCase(std::string_view text, std::string_view lowerNeedle);
+
 // The part of the aircraft path after "simobjects" and its separator.
 std::string aircraftPathTail(std::string_view aircraftPath);
 

@@ -272,6 +272,10 @@ bool Mervo::launch() {
         {"MERVO_HID", "standin"},
         {"MERVO_INSTANCE_SOCKET", (demo_.sockets / "instance").string()},
         {"MERVO_PROBE", probeSocket_.string()},
+        // Prepar3D's settings roots, where the add-on packages are registered.
+        {"APPDATA", (demo_.root / "Settings" / "Roaming").string()},
+        {"PROGRAMDATA", (demo_.root / "Settings" / "ProgramData").string()},
+        {"LOCALAPPDATA", (demo_.root / "Settings" / "Local").string()},
     };
     // Xvfb gives the program a real window system; without a display it still runs.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))

@@ -726,6 +726,7 @@ void Framework::writeOffsetSpec(const std::string& specAndValue) {
         std::vector<uint8_t> bytes(static_cast<size_t>(len), 0);
         std::memcpy(bytes.data(), text.data(), std::min<size_t>(text.size(), len - 1));
         s_.writeOffset(o, static_cast<uint32_t>(len), bytes.data());
+        log("[o]Offset " + f[0] + ":ST:" + f[2] + " set to \"" + text + "\"~");
         return;
     }
     const int size = type == "UB"                   ? 1
@@ -749,6 +750,7 @@ void Framework::writeOffsetSpec(const std::string& specAndValue) {
             bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(n) >> (8 * i));
     }
     s_.writeOffset(o, size, bytes);
+    log("[o]Offset " + f[0] + ":" + type + " set to " + value + "~");
 }
 
 std::optional<std::string> Framework::lookupAction(const std::string& table,

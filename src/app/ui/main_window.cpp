@@ -9,6 +9,7 @@
 #include "app/window_rules.h"
 #include "console/console_hooks.h"
 #include "console/ui/console_window.h"
+#include "console/ui/tracer_page.h"
 #include "editor/ui/editor_window.h"
 #include "hid/hid_config.h"
 #include "hid/hid_devices.h"
@@ -173,16 +174,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         if (currentPage() == JoystickPage)
             joyPage_->revert();
     });
-    // Until the module dialog exists, editing a module opens its actions in the editor.
-    connect(moduleBar_, &ModuleBar::editModuleRequested, this, [](const QString& module) {
-        EditorWindow* editor = appWindows().editor;
-        if (!editor)
-            return;
-        editor->openFile(QString::fromStdString(
-            text::pathToUtf8(modulePaths(programFolders(), module.toStdString()).actions)));
-        editor->show();
-        editor->raise();
-    });
     moduleBar_->setPagesHost(this);
     hid::setHidHooks(this);
     aLoadConfigs();
@@ -241,7 +232,8 @@ void MainWindow::buildUi() {
                                            "aircraft module."));
     pages_->addWidget(
         buildPlaceholderPage("VRI CDU", "VRInsight CDU assignments for the selected module."));
-    pages_->addWidget(buildPlaceholderPage("Tracer", "LVars, offsets and controls."));
+    tracerPage_ = new mervo::TracerPage;
+    pages_->addWidget(tracerPage_);
     v->addWidget(pages_, 1);
 
     auto* status = new QHBoxLayout;
@@ -840,6 +832,8 @@ void MainWindow::tracerTick() {
                     tracerActive_ = false;
                     queueLabel_->clear();
                     _log("Developer mode OFF", 1, 0);
+                } else {
+                    tracerPage_->tick();
                 }
             }
         } else if (pages_->currentIndex() != TracerPage) {
@@ -866,6 +860,7 @@ void MainWindow::wireConsoleHooks() {
             toggleTracer();
     };
     h.openEditor = [this] { openEditor(); };
+    h.loadLvarList = [this] { tracerPage_->loadLvarList(); };
     h.raiseMainWindow = [this] {
         raise();
         activateWindow();
@@ -1285,22 +1280,47 @@ void MainWindow::toggleConsole() {
 
 void MainWindow::toggleTracer() {
     if (pages_->currentIndex() == TracerPage) {
-        goHome();
+        pages_->setCurrentIndex(pagesBeforeTracer_);
+        if (pagesBeforeTracer_ == StartPage)
+            goHome();
+        if (auto* c = appWindows().console; c && c->isVisible())
+            c->close();
+        tracerActive_ = false;
+        queueLabel_->clear();
+        QPixmap logo(qpath(programFolders().interfaceImagesFolder / "logo.png"));
+        if (!logo.isNull())
+            logo_->setPixmap(logo);
+        _log("Developer mode OFF", 1, 0);
         return;
     }
+    pagesBeforeTracer_ = pages_->currentIndex();
+    setAutoSync(true);
     pages_->setCurrentIndex(TracerPage);
     pageState_ = 254;
+    QPixmap logo(qpath(programFolders().interfaceImagesFolder / "logo2.png"));
+    if (!logo.isNull())
+        logo_->setPixmap(logo);
+    tracerPage_->opened();
     tracerActive_ = true;
+    if (auto* c = appWindows().console) {
+        c->setWantedOpen(true);
+        c->show();
+        c->raise();
+        c->setBottomPanelShown(true);
+        c->setWatchesPanelShown(true);
+        c->applyLayouts();
+    }
+    // The work goes on in the tracer page; the Console only shows the results.
+    raise();
+    activateWindow();
+    _log("Developer mode ON", 1, 0);
 }
 
 void MainWindow::openEditor() {
     if (!checkBox("cbDeveloper")->isChecked())
         return;
-    if (auto* ed = appWindows().editor) {
-        ed->show();
-        ed->raise();
-        ed->activateWindow();
-    }
+    if (auto* ed = appWindows().editor)
+        ed->toggleShown();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ namespace vri {
 class VriSetupPage;
 class VriSummary;
 } // namespace vri
+class TracerPage;
 
 // The main window: it owns the timers that keep the link alive and follow the aircraft,
 // loads the settings when created, starts up on first activation and shuts down on close.
@@ -176,6 +177,8 @@ private:
     void refreshPageButtons();
     void toggleConsole();
     void toggleTracer();
+    // The tracer page; the hot keys call its LVar toggle, offset Set and control send.
+    mervo::TracerPage* tracerPage() const { return tracerPage_; }
     void openEditor();
     void yieldOnce();
     void saveGuiSettings();
@@ -229,6 +232,8 @@ private:
     QCheckBox* cbLua_ = nullptr;
     QLabel* editorLabel_ = nullptr;
     QLabel* tracerLabel_ = nullptr;
+    mervo::TracerPage* tracerPage_ = nullptr;
+    int pagesBeforeTracer_ = 0;
     QLabel* consoleLabel_ = nullptr;
     QLabel* runawayLabel_ = nullptr;
     QCheckBox* cbRunaway_ = nullptr;

@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -42,6 +44,7 @@ namespace mervo {
 namespace {
 
 constexpr int kTimerMs = 500;
+constexpr qint64 kLiveReadGapMs = 20;
 
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -259,6 +262,14 @@ void ConsoleWindow::buildUi() {
     timer_->setObjectName(QStringLiteral("TimerConsole"));
     timer_->setInterval(kTimerMs);
     connect(timer_, &QTimer::timeout, this, [this] { timerTick(); });
+    // The log is also read as soon as it grows; the timer stays as the safety net for
+    // notifications that are late or lost (a re-created file, a network folder).
+    logWatcher_ = new QFileSystemWatcher(this);
+    liveTimer_ = new QTimer(this);
+    liveTimer_->setSingleShot(true);
+    connect(logWatcher_, &QFileSystemWatcher::fileChanged, this, [this] { logGrew(); });
+    connect(liveTimer_, &QTimer::timeout, this, [this] { liveRead(); });
+    sinceLiveRead_.start();
 
     loggingListener_ = loggingControls().addListener([this] { syncLoggingControls(); });
     qApp->installEventFilter(this);
@@ -454,7 +465,49 @@ bool ConsoleWindow::openTail(const std::filesystem::path& file) {
     }
     inRead_ = false;
     flushView();
+    if (ok)
+        watchLog(file);
     return ok;
+}
+
+void ConsoleWindow::watchLog(const std::filesystem::path& file) {
+    const QString path = QString::fromStdWString(file.wstring());
+    if (!logWatcher_->files().contains(path)) {
+        if (!logWatcher_->files().isEmpty())
+            logWatcher_->removePaths(logWatcher_->files());
+        logWatcher_->addPath(path);
+    }
+    watchedLog_ = file;
+}
+
+void ConsoleWindow::logGrew() {
+    // A re-created file drops out of the watcher; it is watched again once it is back.
+    std::error_code ec;
+    if (!watchedLog_.empty() && logWatcher_->files().isEmpty() &&
+        std::filesystem::exists(watchedLog_, ec))
+        logWatcher_->addPath(QString::fromStdWString(watchedLog_.wstring()));
+    // Coalesced: a burst of notifications costs one read, and reads are at least
+    // kLiveReadGapMs apart.
+    if (liveTimer_->isActive())
+        return;
+    const qint64 since = sinceLiveRead_.elapsed();
+    liveTimer_->start(since >= kLiveReadGapMs ? 0 : static_cast<int>(kLiveReadGapMs - since));
+}
+
+void ConsoleWindow::liveRead() {
+    // Only a Console that reads on its timer reads early: a paused or hidden one waits.
+    if (!liveReading_ || inRead_ || !timer_->isActive() || !feed_.readingEnabled() ||
+        !feed_.tailOpen() || !consoleConnected())
+        return;
+    sinceLiveRead_.restart();
+    ++liveReads_;
+    inRead_ = true;
+    try {
+        feed_.readTail(true);
+    } catch (...) {
+    }
+    inRead_ = false;
+    flushView();
 }
 
 void ConsoleWindow::mainTick(bool connected, const std::filesystem::path& logFile,
@@ -484,6 +537,10 @@ bool ConsoleWindow::isTailOpen() const {
 
 void ConsoleWindow::closeTail() {
     feed_.closeTail();
+    liveTimer_->stop();
+    if (!logWatcher_->files().isEmpty())
+        logWatcher_->removePaths(logWatcher_->files());
+    watchedLog_.clear();
 }
 
 void ConsoleWindow::readTail(bool timerDriven) {
@@ -506,8 +563,11 @@ void ConsoleWindow::flushView() {
 void ConsoleWindow::timerTick() {
     if (!consoleConnected())
         return;
-    if (feed_.tailOpen())
+    if (feed_.tailOpen()) {
         readTail(true);
+        if (!watchedLog_.empty() && logWatcher_->files().isEmpty())
+            logGrew();
+    }
     scrollToEnd();
     // The flag is read only when someone is there to load the list.
     if (auto& load = consoleHooks().loadLvarList)

@@ -4,6 +4,7 @@
 #include "console/console_settings.h"
 #include "log/event_log.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 class QCheckBox;
+class QFileSystemWatcher;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -79,6 +81,10 @@ public:
     QPlainTextEdit* filterBox() const { return filterBox_; }
     QLabel* pauseLabel() const { return pauseLabel_; }
     QTimer* timer() const { return timer_; }
+    // Reads started by a change notification of the log (tests, benchmarks).
+    int liveReads() const { return liveReads_; }
+    // Reading on change notifications (on by default); off leaves the timer alone.
+    void setLiveReading(bool on) { liveReading_ = on; }
     QListWidget* lvarsList() const { return lvarsList_; }
     QListWidget* offsetsList() const { return offsetsList_; }
     QLineEdit* lvarFilter() const { return lvarFilter_; }
@@ -111,6 +117,9 @@ private:
     void storeWindowKeys(const char* logText);
     void syncLoggingControls();
     void timerTick();
+    void watchLog(const std::filesystem::path& file);
+    void logGrew();
+    void liveRead();
     void userScrolled();
     void filterBoxChanged();
     void stopWatchingClicked();
@@ -147,6 +156,12 @@ private:
     QAction* stopWatchingAction_ = nullptr;
     QAction* filterTextAction_ = nullptr;
     QTimer* timer_ = nullptr;
+    QFileSystemWatcher* logWatcher_ = nullptr;
+    QTimer* liveTimer_ = nullptr;
+    QElapsedTimer sinceLiveRead_;
+    std::filesystem::path watchedLog_;
+    int liveReads_ = 0;
+    bool liveReading_ = true;
 
     bool wantedOpen_ = false;
     bool paused_ = false;

@@ -4,6 +4,7 @@
 #include "modules/ident.h"
 #include "modules/module_files.h"
 #include "modules/ui/action_menu_view.h"
+#include "modules/ui/new_module_dialog.h"
 #include "state/folders.h"
 #include "state/ui/app_windows.h"
 #include "util/dialogs.h"
@@ -19,6 +20,8 @@
 #include <QPainter>
 #include <QSizePolicy>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace mervo {
 namespace {
@@ -135,6 +138,7 @@ ModuleBar::ModuleBar(QWidget* parent) : QWidget(parent) {
     connect(btnNewModule_, &QToolButton::clicked, this, [this] {
         controller_->unlock();
         emit newModuleRequested();
+        openNewModuleDialog();
     });
     connect(&actionMenuHub(), &ActionMenuHub::moduleHeaderRefresh, this,
             [this] { controller_->updateModuleHeader(selectorIndex()); });
@@ -288,8 +292,56 @@ void ModuleBar::editModuleClicked(Qt::KeyboardModifiers mods) {
                           ButtonOk, ButtonOk);
         return;
     }
-    emit editModuleRequested(QString::fromStdString(module),
-                             QString::fromStdString(readIdentEditPattern(p.ident)));
+    openEditModuleDialog(module, readIdentEditPattern(p.ident));
+}
+
+void ModuleBar::selectModule(const std::string& name) {
+    const std::string entry =
+        name.empty() ? std::string(kSelectorPlaceholder)
+                     : (name == kFallbackModule ? std::string(kSelectorFallback) : "  " + name);
+    const int index = std::max(0, controller_->model().indexOf(entry));
+    setSelectorIndex(index);
+    controller_->AircraftSelectorChange();
+    selectionChanged();
+}
+
+namespace {
+
+// Whenever the dialog hides the selector follows the simulator again.
+void followAfterDialog(NewModuleDialog* dialog, AircraftSelectorController& controller) {
+    QObject::connect(
+        dialog, &NewModuleDialog::dialogHidden, dialog,
+        [&controller] {
+            controller.lock();
+            controller.refreshVriSetup();
+        },
+        Qt::SingleShotConnection);
+}
+
+} // namespace
+
+void ModuleBar::openNewModuleDialog() {
+    NewModuleDialog* dialog = appWindows().newModule;
+    if (!dialog)
+        return;
+    followAfterDialog(dialog, *controller_);
+    if (dialog->openCreate(controller_->model().entries()) != QDialog::Accepted ||
+        !dialog->created())
+        return;
+    refill();
+    selectModule(dialog->moduleName());
+}
+
+void ModuleBar::openEditModuleDialog(const std::string& module, const std::string& pattern) {
+    NewModuleDialog* dialog = appWindows().newModule;
+    if (!dialog)
+        return;
+    followAfterDialog(dialog, *controller_);
+    const int result = dialog->openEdit(module, pattern);
+    if (result == QDialog::Rejected)
+        return;
+    refill();
+    selectModule(result == NewModuleDialog::Abort ? std::string() : dialog->moduleName());
 }
 
 } // namespace mervo

@@ -35,6 +35,11 @@ public:
     void resetSelection();
     // The synchronise button click; for a sync button placed elsewhere.
     void syncClick();
+    // Selects the module `name` ("" for the placeholder) through the change handler.
+    void selectModule(const std::string& name);
+    // The new-module and edit-module buttons' dialog.
+    void openNewModuleDialog();
+    void openEditModuleDialog(const std::string& module, const std::string& pattern);
     // Hides the bar's own sync button when the window has one of its own.
     void setOwnSyncButtonVisible(bool visible);
 
@@ -61,8 +66,6 @@ signals:
     // The module now selected (empty for the placeholder).
     void moduleChanged(const QString& module);
     void lockChanged(bool locked);
-    // Edit-module button without Ctrl: the module dialog in edit mode.
-    void editModuleRequested(const QString& module, const QString& pattern);
     // New-module button: the module dialog in create mode.
     void newModuleRequested();
 

@@ -1,0 +1,299 @@
+#include "console/tracer_rules.h"
+
+#include "util/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <share.h>
+#endif
+
+namespace mervo {
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool numberShape(std::string_view t, std::string_view extra) {
+    bool dot = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (isDigit(c) || extra.find(c) != std::string_view::npos)
+            continue;
+        if (c == '.' && !dot) {
+            dot = true;
+            continue;
+        }
+        if (c == '-' && i == 0)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// Sorts names by their first 16 bytes packed into two integers, and by the whole text only
+// where those are equal: most comparisons are then two integer compares instead of a memcmp.
+void sortNames(std::vector<std::string_view>& views) {
+    struct Keyed {
+        uint64_t k0, k1;
+        std::string_view v;
+    };
+    auto pack = [](std::string_view s, size_t from) {
+        uint64_t k = 0;
+        for (size_t i = 0; i < 8; ++i)
+            k = (k << 8) | (from + i < s.size() ? static_cast<unsigned char>(s[from + i]) : 0u);
+        return k;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(views.size());
+    for (std::string_view v : views)
+        keyed.push_back({pack(v, 0), pack(v, 8), v});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.k0 != b.k0)
+            return a.k0 < b.k0;
+        if (a.k1 != b.k1)
+            return a.k1 < b.k1;
+        return a.v < b.v;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        views[i] = keyed[i].v;
+}
+
+} // namespace
+
+std::string offsetFieldText(std::string_view typed) {
+    std::string out;
+    for (char c : typed)
+        if (isDigit(c) || (c >= 'A' && c <= 'F'))
+            out += c;
+    return out;
+}
+
+std::string numberFieldText(std::string_view typed, std::string_view def) {
+    return std::string(numberShape(typed, {}) ? typed : def);
+}
+
+std::string evaluationFieldText(std::string_view typed, std::string_view def) {
+    // "*" and "/" make the shape free: "*1/1", "/65536*360", "-5".
+    for (char c : typed)
+        if (!isDigit(c) && c != '.' && c != '-' && c != '*' && c != '/')
+            return std::string(def);
+    return std::string(typed);
+}
+
+std::optional<uint32_t> offsetValue(std::string_view field) {
+    uint32_t v = 0;
+    for (char c : field) {
+        const int d = isDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (d < 0)
+            return std::nullopt;
+        v = v * 16 + static_cast<uint32_t>(d);
+        if (v > 0xFFFF)
+            return std::nullopt;
+    }
+    return v;
+}
+
+const char* offsetTypeCode(OffsetType t) {
+    switch (t) {
+    case OffsetType::UB:
+        return "UB";
+    case OffsetType::UW:
+        return "UW";
+    case OffsetType::UD:
+        return "UD";
+    case OffsetType::DD:
+        return "DD";
+    case OffsetType::DBL:
+        return "DB";
+    case OffsetType::STR:
+        return "ST";
+    }
+    return "UB";
+}
+
+const char* offsetFormatCode(OffsetFormat f) {
+    switch (f) {
+    case OffsetFormat::DEC:
+        return "DEC";
+    case OffsetFormat::HEX:
+        return "HEX";
+    case OffsetFormat::BIN:
+        return "BIN";
+    }
+    return "DEC";
+}
+
+std::optional<std::string> offsetSpec(const OffsetControls& c, bool withEvaluation,
+                                      bool withDescription) {
+    const auto value = offsetValue(offsetFieldText(c.offset));
+    if (!value || *value == 0)
+        return std::nullopt;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X", *value);
+    std::string spec = std::string(hex) + ":" + offsetTypeCode(c.type) + ":";
+    if (c.type == OffsetType::STR) {
+        const auto len = fieldInteger(c.length);
+        spec += std::to_string(len && *len > 0 ? *len : 1);
+    } else {
+        spec += offsetFormatCode(c.format);
+        spec += ":";
+        if (withEvaluation && c.format == OffsetFormat::DEC)
+            spec += evaluationFieldText(c.evaluation, "*1/1");
+    }
+    if (withDescription) {
+        std::string d = c.description;
+        std::erase(d, ':');
+        spec += ":" + d;
+    }
+    return spec;
+}
+
+std::string offsetSetCommand(std::string_view spec, std::string_view value) {
+    std::string s = "OS:" + std::string(spec) + ":" + std::string(value);
+    if (size_t at = s.find("::"); at != std::string::npos)
+        s.erase(at, 1);
+    return s;
+}
+
+std::string controlOfItem(std::string_view item, bool byNumber) {
+    const size_t space = item.find(' ');
+    if (byNumber)
+        return text::trim(item.substr(0, space));
+    if (space == std::string_view::npos || space + 2 > item.size())
+        return {};
+    return text::trim(item.substr(space + 2));
+}
+
+bool isControlNumber(std::string_view text) {
+    return !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+std::optional<int64_t> fieldInteger(std::string_view text) {
+    const std::string s(text::trim(text));
+    if (s.empty() || !numberShape(s, {}))
+        return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || !std::isfinite(v) || std::fabs(v) > 9.0e15)
+        return std::nullopt;
+    return static_cast<int64_t>(v);
+}
+
+std::optional<ControlSweep> ControlSweep::make(int64_t from, int64_t to, int64_t step,
+                                               std::string* error) {
+    auto fail = [&](const char* why) -> std::optional<ControlSweep> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (from == to || to < from)
+        return fail("Scan needs \"to\" above \"from\".");
+    if (step <= 0)
+        return fail("Scan needs a step above 0.");
+    return ControlSweep(from, to, step);
+}
+
+std::optional<int64_t> ControlSweep::next() {
+    if (p_ >= to_)
+        return std::nullopt;
+    const int64_t p = p_;
+    // Saturate rather than wrap, so a huge step still ends the sweep.
+    const uint64_t left = static_cast<uint64_t>(to_) - static_cast<uint64_t>(p_);
+    p_ = static_cast<uint64_t>(step_) >= left ? to_ : p_ + step_;
+    return p;
+}
+
+int64_t ControlSweep::count() const {
+    const uint64_t span = static_cast<uint64_t>(to_) - static_cast<uint64_t>(from_);
+    const auto step = static_cast<uint64_t>(step_);
+    return static_cast<int64_t>(span / step + (span % step ? 1 : 0));
+}
+
+std::optional<std::vector<std::string>> readLvarListFile(const std::filesystem::path& file,
+                                                         std::string* error) {
+    auto bytes = text::readFileBytes(file);
+    if (!bytes) {
+        if (error)
+            *error = "cannot read " + text::pathToUtf8(file);
+        return std::nullopt;
+    }
+    // One pass over the bytes; the names are sorted as views into them, and only then
+    // copied out, an 8-bit one through the shared decoder.
+    std::vector<std::string_view> views;
+    views.reserve(bytes->size() / 24 + 1);
+    const std::string_view all(*bytes);
+    size_t from = 0;
+    while (from < all.size()) {
+        size_t end = all.find('\n', from);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::string_view line = all.substr(from, end - from);
+        from = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.empty() || std::any_of(line.begin(), line.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            }))
+            continue;
+        views.push_back(line);
+    }
+    sortNames(views);
+    views.erase(std::unique(views.begin(), views.end()), views.end());
+    std::vector<std::string> names;
+    names.reserve(views.size());
+    bool wide = false;
+    for (std::string_view v : views) {
+        const bool w = std::any_of(v.begin(), v.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        wide = wide || w;
+        names.emplace_back(w ? text::decode8bit(v) : std::string(v));
+    }
+    // Decoding can change the order among 8-bit names only; sort again when there were any.
+    if (wide) {
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+    }
+    return names;
+}
+
+bool fileLockedByOther(const std::filesystem::path& file) {
+#ifdef _WIN32
+    // An exclusive open fails while the framework still has the file open.
+    std::FILE* f = _wfsopen(file.c_str(), L"rb", _SH_DENYRW);
+    if (!f)
+        return true;
+    std::fclose(f);
+    return false;
+#else
+    (void)file;
+    return false;
+#endif
+}
+
+std::string watchingText(const std::vector<bool>& marks) {
+    std::string s;
+    s.reserve(marks.size());
+    for (bool m : marks)
+        s += m ? '1' : '0';
+    return s;
+}
+
+std::vector<bool> watchingMarks(std::string_view text, size_t size) {
+    std::vector<bool> marks(size, false);
+    for (size_t i = 0; i < size && i < text.size(); ++i)
+        marks[i] = text[i] == '1';
+    return marks;
+}
+
+int confirmSeconds(size_t count) {
+    return static_cast<int>(std::lround(static_cast<double>(count) / 5.0));
+}
+
+} // namespace mervo

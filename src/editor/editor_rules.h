@@ -1,0 +1,86 @@
+// The editor's rules, apart from its window: tab captions, the functions list, the syntax
+// check's input file and the reading of the interpreter's answer, the templates, the save
+// rules and the [EditorFiles] entries.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mervo {
+
+struct ModuleSelection;
+
+// A module's action file: named exactly "actions.lua".
+bool isModuleActionsFile(const std::filesystem::path& file);
+// The file name; for a module's "actions.lua" the module (its folder's) name.
+std::string editorTabCaption(const std::filesystem::path& file);
+
+// One item of the functions list: headers are drawn bold, functions are indented.
+struct FunctionListItem {
+    std::string text;
+    bool bold = false;
+};
+std::vector<FunctionListItem> editorFunctionsList(const std::vector<std::string>& lines);
+// What a click on an item looks for, in order; the first hit wins. Empty for an empty item.
+std::vector<std::string> functionSearchTexts(std::string_view itemText);
+
+// The syntax check runs the pane's text behind five header lines that load the framework's
+// modules the way the simulator does; reported lines are shifted back by them.
+inline constexpr int kCheckHeaderLines = 5;
+std::string syntaxCheckFileText(const std::vector<std::string>& lines,
+                                const std::filesystem::path& systemFolder);
+
+// What the output box shows after a check, and the editor line to mark (0: none).
+struct SyntaxCheckReport {
+    bool ok = false;
+    int errorLine = 0;
+    std::vector<std::string> lines; // after the leading empty line and the headline
+};
+struct SyntaxCheckContext {
+    std::string checkFileName = "tmp.lua"; // the file actually run; reported as "tmp.lua"
+    std::string workingFolder;             // the program's folder, removed from tracebacks
+    char separator = '\\';
+    std::string interpreterName = "lua.exe";
+};
+SyntaxCheckReport interpretCheckOutput(std::string output, const SyntaxCheckContext& context);
+inline constexpr std::string_view kSyntaxOk = "Syntax Ok!";
+inline constexpr std::string_view kSyntaxError = "Syntax error!";
+inline constexpr std::string_view kInterpreterMissing = "Lua.exe is not found!";
+inline constexpr std::string_view kCheckTimedOut =
+    "The check was stopped after 5 seconds: the code does not end.";
+
+// Templates inserted at the caret. `atLineStart` inserts at the start of the caret's line;
+// the caret then goes `linesUp` lines up from the end of the insertion, to `column` (1-based),
+// or, when `column` is 0, `back` characters back from the end.
+struct EditorTemplate {
+    std::string_view label;
+    std::string_view text;
+    bool atLineStart = false;
+    int back = 0;
+    int column = 0;
+    int linesUp = 0;
+};
+const std::vector<EditorTemplate>& editorTemplates();
+
+// Saving a module's action file asks the framework to reload when the selected module is the
+// one the simulator's aircraft matched, or the fallback module is selected.
+bool saveRaisesReload(bool moduleActions, const ModuleSelection& selection);
+
+// A right click runs the word under the mouse only if the text defines a function of it.
+bool definesFunction(std::string_view text, std::string_view word);
+
+// The text the framework's files hold: 7-bit ASCII, CR LF after every line.
+std::string frameworkFileText(std::string_view utf8);
+
+// [EditorFiles] recentN: "<top line>,<path>".
+std::string editorFilesEntry(int topLine, const std::string& path);
+struct EditorFileEntry {
+    int topLine = 0;
+    std::string path;
+};
+std::optional<EditorFileEntry> parseEditorFilesEntry(std::string_view value);
+
+} // namespace mervo
