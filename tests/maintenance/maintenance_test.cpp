@@ -1,0 +1,238 @@
+#include "maintenance/maintenance.h"
+#include "maintenance/module_package.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mervo::maintenance {
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+// Relative path -> content of every file below `root`.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            m[e.path().lexically_relative(root).generic_string()] = slurp(e.path());
+    return m;
+}
+
+// A temporary folder with a copy of the demo's FSUIPC folder (plus a program file) in "sim".
+class DemoTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        base = fs::temp_directory_path() / ("mervo-maint-" + std::to_string(rd()));
+        working = base / "sim" / "Modules";
+        fs::create_directories(working.parent_path());
+        fs::copy(fs::path(MERVO_SHARE_DIR) / "demo" / "Prepar3D v5" / "Modules", working,
+                 fs::copy_options::recursive);
+        write(working / "mervo.exe", "program v1");
+        write(working / "mervo2.log", "log");
+        write(working / "mervo" / "fonts" / "a.ttf", "font");
+        fs::create_directories(base / "backups");
+    }
+    void TearDown() override {
+        fs::permissions(base, fs::perms::owner_all, fs::perm_options::add);
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(base, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(base, ec);
+    }
+    fs::path base, working;
+};
+
+TEST_F(DemoTree, BackupDamageRestoreGivesEveryFileBack) {
+    const auto before = snapshot(working);
+    MaintenanceJob job;
+    const Outcome b = runBackup(working, base / "backups", "MERVO-2001-64-2612131200", &job);
+    ASSERT_TRUE(b.ok) << b.message;
+    EXPECT_EQ(job.files, job.totalFiles);
+    EXPECT_EQ(job.bytes, job.totalBytes);
+    EXPECT_EQ(snapshot(b.folder), before);
+    EXPECT_TRUE(isCompleteInstallation(b.folder));
+
+    // Damage: a lost folder, a changed file, a stray file.
+    fs::remove_all(working / "mervo" / "aircrafts");
+    write(working / "mervo.lua", "broken");
+    write(working / "stray.txt", "x");
+
+    const Outcome r = runRestore(b.folder, working, true);
+    ASSERT_TRUE(r.ok) << r.message;
+    auto after = snapshot(working);
+    EXPECT_EQ(r.folder, working / "MERVO_2001.exe");
+    EXPECT_EQ(after.at("MERVO_2001.exe"), "program v1");
+    after.erase("MERVO_2001.exe");
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(fs::exists(working.parent_path() / "Modules.mervo-staging"));
+}
+
+TEST_F(DemoTree, RestoreWhoseCopyFailsLeavesTheWorkingFolderAsItWas) {
+    const Outcome b = runBackup(working, base / "backups", "MERVO-2001-64-2612131200");
+    ASSERT_TRUE(b.ok);
+    write(working / "mine.txt", "the user's newer file");
+    const auto before = snapshot(working);
+    // A file no copy can read, also for root: a named pipe.
+    ASSERT_EQ(::mkfifo((b.folder / "mervo" / "zz-unreadable").c_str(), 0600), 0);
+
+    const Outcome r = runRestore(b.folder, working, true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("left as it was"), std::string::npos) << r.message;
+    EXPECT_EQ(snapshot(working), before);
+    EXPECT_FALSE(fs::exists(working.parent_path() / "Modules.mervo-staging"));
+}
+
+TEST_F(DemoTree, BackupTargetInsideTheWorkingFolderIsRefused) {
+    for (const fs::path& target : {working, working / "mervo", working / "mervo" / ".." / "."}) {
+        const Outcome b = runBackup(working, target, "MERVO-2001-64-1");
+        EXPECT_FALSE(b.ok) << target;
+        EXPECT_NE(b.message.find("inside the folder being backed up"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(working / "MERVO-2001-64-1"));
+}
+
+TEST_F(DemoTree, CancelledBackupRemovesItsPartialFolder) {
+    MaintenanceJob job;
+    job.cancel = true;
+    const Outcome b = runBackup(working, base / "backups", "MERVO-2001-64-1", &job);
+    EXPECT_FALSE(b.ok);
+    EXPECT_TRUE(b.cancelled);
+    EXPECT_FALSE(fs::exists(base / "backups" / "MERVO-2001-64-1"));
+}
+
+TEST_F(DemoTree, RemoveDirAllKeepsTheProgramTheLogAndFonts) {
+    write(working / "mervo-cfg" / "Fonts" / "b.ttf", "font2");
+    write(working / "MERVO.EXE.bak", "not kept");
+    EXPECT_TRUE(RemoveDirAll(working));
+    std::map<std::string, std::string> kept = snapshot(working);
+    const std::map<std::string, std::string> expected = {{"mervo.exe", "program v1"},
+                                                         {"mervo2.log", "log"},
+                                                         {"mervo/fonts/a.ttf", "font"},
+                                                         {"mervo/data/fonts/.gitkeep", ""},
+                                                         {"mervo-cfg/Fonts/b.ttf", "font2"}};
+    EXPECT_EQ(kept, expected);
+}
+
+TEST(BackupNames, FolderTargetFieldAndProgramCopy) {
+    EXPECT_EQ(backupFolderName({2, 0, 0, 1}, 0x61800000, "2612131200"), "MERVO-2001-64-2612131200");
+    EXPECT_EQ(backupFolderName({4, 1, 2, 3}, 0x40000000, "2101011200"), "MERVO-4123-32-2101011200");
+    EXPECT_EQ(backupTargetField("/sim-backups/MERVO-4123-64-2101011200"), "/sim-backups/");
+    EXPECT_EQ(backupTargetField("/sim-backups"), "/sim-backups");
+    EXPECT_EQ(restoredProgramName("/sim-backups/MERVO-4123-64-2101011200"), "MERVO_4123.exe");
+    EXPECT_EQ(restoredProgramName("/sim-backups/MERVO-4123-64-2101011200/"), "MERVO_4123.exe");
+}
+
+TEST(Versions, FourPartVersionsCompareAsNumbers) {
+    EXPECT_LT(compareVersions("2.9.0.0", "2.10.0.0"), 0);
+    EXPECT_GT(compareVersions("2.0.0.10", "2.0.0.9"), 0);
+    EXPECT_EQ(compareVersions("2.0", "2.0.0.0"), 0);
+}
+
+TEST(Versions, ModuleCaptionsFollowTheModuleVersionRule) {
+    struct Case {
+        const char *package, *installed;
+        ImportKind kind;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"1.2", "0.0", ImportKind::Import, "Import M Module v1.2"},
+        {"1.3", "1.2", ImportKind::Upgrade, "Upgrade M Module v1.2 to v1.3"},
+        {"1.2", "1.2", ImportKind::Overwrite, "Overwrite M Module with existing v1.2"},
+        // 1.10 reads as the smaller number.
+        {"1.10", "1.9", ImportKind::Downgrade, "Downgrade M Module from v1.9 to v1.10"},
+        {"2.1.4", "2.1.3", ImportKind::Upgrade, "Upgrade M Module v2.1.3 to v2.1.4"},
+        {"1.0", "junk", ImportKind::Import, "Import M Module v1.0"},
+    };
+    for (const Case& c : cases) {
+        const ImportPlan p = importPlan("M", c.package, c.installed);
+        EXPECT_EQ(p.kind, c.kind) << c.package << " over " << c.installed;
+        EXPECT_EQ(p.caption, c.caption);
+    }
+}
+
+TEST(Paths, EntriesThatWouldLeaveTheirRootAreRefused) {
+    const fs::path root = fs::temp_directory_path() / "mervo-paths-root";
+    fs::create_directories(root);
+    std::error_code ec;
+    fs::remove(root / "out", ec);
+    fs::create_directory_symlink("/", root / "out");
+    for (const char* bad :
+         {"../x", "mervo\\..\\..\\x", "/etc/passwd", "\\x", "C:\\x", "c:x", "out/etc/passwd", ""})
+        EXPECT_FALSE(pathInside(root, bad)) << bad;
+    EXPECT_EQ(pathInside(root, "mervo\\libs\\lib-x.lua"), root / "mervo/libs/lib-x.lua");
+    fs::remove_all(root);
+}
+
+TEST_F(DemoTree, ExportedModuleImportsIntoAFreshCopyAsTheSameModule) {
+    const std::string m = "Boeing 737-800";
+    const fs::path code = working / "mervo" / "aircrafts" / m;
+    write(code / "user.lua", "-- the user's own");
+    write(working / "mervo-cfg" / "aircrafts" / m / "config-mcp.default", "mcp");
+    write(working / "mervo" / "libs" / "lib-x.lua", "lib");
+    write(working / "mervo-cfg" / "aircrafts" / m / "extras.txt",
+          " f = mervo\\libs\\lib-x.lua \n"
+          "f=../../outside.txt\nd=/etc\nf=C:\\Windows\\win.ini\n");
+    write(base / "outside.txt", "outside");
+
+    std::string error;
+    const fs::path package = CreateAircraftModule(m, "2.1.4", base / "exports", working, &error);
+    ASSERT_EQ(package, base / "exports" / "Boeing_737-800_v2_1_4") << error;
+    EXPECT_FALSE(fs::exists(package / "mervo/aircrafts" / m / "user.lua"));
+    EXPECT_EQ(slurp(package / "mervo/libs/lib-x.lua"), "lib");
+    EXPECT_FALSE(fs::exists(base / "exports" / "outside.txt"));
+    EXPECT_FALSE(fs::exists(package / "etc"));
+
+    const PackageInfo info = LoadModuleInfo(package);
+    ASSERT_TRUE(info.found);
+    EXPECT_TRUE(info.complete);
+    EXPECT_EQ(info.module, m);
+    EXPECT_EQ(info.header.version, "2.1.4");
+
+    const fs::path fresh = base / "fresh";
+    fs::create_directories(fresh);
+    EXPECT_EQ(importPlan(m, info.header.version, installedVersion(fresh, m)).kind,
+              ImportKind::Import);
+    std::vector<std::string> copied;
+    ASSERT_TRUE(importModule(info, fresh, &copied));
+    EXPECT_FALSE(copied.empty());
+    auto original = snapshot(code);
+    original.erase("user.lua");
+    EXPECT_EQ(snapshot(fresh / "mervo/aircrafts" / m), original);
+    EXPECT_EQ(slurp(fresh / "mervo-cfg/aircrafts" / m / "config-mcp.default"), "mcp");
+    EXPECT_EQ(importPlan(m, "2.1.4", installedVersion(fresh, m)).kind, ImportKind::Overwrite);
+}
+
+TEST_F(DemoTree, PackageFoundThroughItsModulesFolder) {
+    const fs::path p = base / "pkg";
+    write(p / "modules/mervo/aircrafts/X/actions.lua", "");
+    write(p / "modules/mervo/aircrafts/X/ident.lua", "");
+    write(p / "modules/mervo/aircrafts/X/readme.txt", "Module: X\nVersion: 1.0\n");
+    PackageInfo info = LoadModuleInfo(p);
+    ASSERT_TRUE(info.found);
+    EXPECT_EQ(info.root, p / "modules");
+    EXPECT_FALSE(info.complete); // no mervo-cfg/aircrafts/X
+    fs::create_directories(p / "modules/mervo-cfg/aircrafts/X");
+    EXPECT_TRUE(LoadModuleInfo(p).complete);
+    EXPECT_EQ(LoadModuleInfo(base / "empty-nothing").status, "Invalid Folder");
+    fs::create_directories(base / "nomodule");
+    EXPECT_EQ(LoadModuleInfo(base / "nomodule").status, "No module found");
+}
+
+} // namespace
+} // namespace mervo::maintenance
