@@ -25,6 +25,9 @@ namespace mervo {
 class PictureButton;
 class MenuLabel;
 class ModuleBar;
+namespace maintenance {
+class MaintenancePage;
+}
 
 // The main window: it owns the timers that keep the link alive and follow the aircraft,
 // loads the settings when created, starts up on first activation and shuts down on close.
@@ -173,6 +176,7 @@ private:
     PictureButton* btnRevert_ = nullptr;
     PictureButton* btnSync_ = nullptr;
     ModuleBar* moduleBar_ = nullptr;
+    maintenance::MaintenancePage* maintenance_ = nullptr;
     QKeySequenceEdit* hotKeyEdit_ = nullptr;
     QComboBox* levelList_ = nullptr;
     QCheckBox* cbGui_ = nullptr;

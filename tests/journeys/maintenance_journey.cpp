@@ -1,0 +1,75 @@
+// The Maintenance page in the real program: the user opens it, types a backup target, backs
+// the FSUIPC folder up and finds the dated, versioned folder there with everything in it.
+#include "journeys/journey.h"
+
+namespace mervo::journey {
+namespace {
+
+class MaintenanceJourney : public JourneyTest {};
+
+// Types `text` key by key (lower case letters, digits, '.', '/', '-').
+bool type(Mervo& m, const std::string& text) {
+    for (char c : text)
+        if (!m.key(std::string(1, c)))
+            return false;
+    return true;
+}
+
+TEST_F(MaintenanceJourney, BacksUpTheModulesFolderIntoTheChosenTarget) {
+    const fs::path target = demo->root / "bk";
+    fs::create_directories(target);
+    Mervo& m = startMervo("maintenance backup");
+    ASSERT_TRUE(m.running());
+    m.mark("open maintenance");
+    ASSERT_TRUE(m.click("lblSetup5"));
+    ASSERT_TRUE(m.waitFor("btnBackup", [](const Widget& w) { return w.visible; }));
+    // The whole tree is only worked on while no module is selected.
+    EXPECT_EQ(m.get("lblModuleStatus").text, "Select --Aircrafts-- first");
+    EXPECT_FALSE(m.get("btnSelectBackupTarget").enabled);
+    // The selector follows the simulator's aircraft: synchronisation off, then the placeholder.
+    ASSERT_TRUE(m.waitFor(
+        kSelector, [](const Widget& w) { return w.index > 0; }, 15000));
+    if (!m.get(kSelector).enabled) {
+        ASSERT_TRUE(m.click("btn_fsx_sync"));
+    }
+    ASSERT_TRUE(m.waitFor(kSelector, [](const Widget& w) { return w.enabled; }));
+    ASSERT_TRUE(m.select(kSelector, "-- Aircrafts --"));
+    ASSERT_TRUE(m.waitFor("btnSelectBackupTarget", [](const Widget& w) { return w.enabled; }));
+    EXPECT_FALSE(m.get("btnBackup").enabled); // no target yet
+    EXPECT_EQ(m.get("lblModuleStatus").text, "Nothing Selected");
+
+    m.mark("type target");
+    ASSERT_TRUE(m.click("edBackupTarget"));
+    // The program runs in the FSUIPC folder, two levels below the demo copy.
+    ASSERT_TRUE(type(m, "../../bk"));
+    ASSERT_TRUE(m.waitFor("edBackupTarget", [](const Widget& w) { return w.text == "../../bk"; }))
+        << m.get("edBackupTarget").text;
+    ASSERT_TRUE(m.waitFor("btnBackup", [](const Widget& w) { return w.enabled; }));
+
+    m.mark("backup");
+    ASSERT_TRUE(m.click("btnBackup"));
+    std::string answer;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            answer = m.probe("windows");
+            return answer.find("backup successful") != std::string::npos;
+        },
+        30000))
+        << answer;
+    EXPECT_EQ(m.probe("button OK"), "ok");
+
+    fs::path folder;
+    for (const auto& e : fs::directory_iterator(target))
+        folder = e.path();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.filename().string().rfind("MERVO-", 0), 0u) << folder;
+    for (const char* file : {"mervo.lua", "ipcReady.lua", "mervo/aircrafts/FSX Default/actions.lua",
+                             "mervo-cfg/system/config-sys.lua"})
+        EXPECT_EQ(readFile(folder / file), readFile(demo->modules / file)) << file;
+    EXPECT_TRUE(m.waitFor("btnBackup", [](const Widget& w) { return w.enabled; }));
+    EXPECT_FALSE(m.get("progressMaintenance").visible);
+    m.close();
+}
+
+} // namespace
+} // namespace mervo::journey
