@@ -11,6 +11,7 @@ PACKAGES=(
   libsimpleini-dev libicu-dev liblua5.4-dev lua5.4
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev
   xvfb xauth x11-utils fonts-dejavu-core
+  libarchive-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "maintenance/maintenance.h"
 #include "maintenance/module_package.h"
+#include "maintenance/zip_package.h"
 #include "state/version.h"
 #include "util/text.h"
 
@@ -58,7 +59,12 @@ int runBackupTool(const fs::path& working, const std::string& target, uint32_t f
 
 int runImportTool(const fs::path& working, const std::string& package, bool force,
                   std::ostream& out, std::ostream& err) {
-    const PackageInfo info = LoadModuleInfo(fs::path(package));
+    const OpenedPackage opened{fs::path(package)};
+    if (!opened.error().empty()) {
+        err << "mervo: " << opened.error() << "\n";
+        return 1;
+    }
+    const PackageInfo info = LoadModuleInfo(opened.folder());
     if (!info.found) {
         err << "mervo: no module package in " << package << " (" << info.status << ")\n";
         return 1;
@@ -107,7 +113,17 @@ int runExportTool(const fs::path& working, const std::string& module, const std:
             << ": " << error << "\n";
         return 1;
     }
-    (void)zip;
+    if (zip) {
+        const fs::path file = package.string() + ".zip";
+        if (!writeZip(package, file, &error)) {
+            err << "mervo: " << error << "\n";
+            return 1;
+        }
+        std::error_code ec;
+        fs::remove_all(package, ec);
+        out << text::pathToUtf8(file) << "\n";
+        return 0;
+    }
     out << text::pathToUtf8(package) << "\n";
     return 0;
 }

@@ -1,5 +1,9 @@
 #include "maintenance/maintenance.h"
 #include "maintenance/module_package.h"
+#include "maintenance/zip_package.h"
+
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +236,77 @@ TEST_F(DemoTree, PackageFoundThroughItsModulesFolder) {
     EXPECT_EQ(LoadModuleInfo(base / "empty-nothing").status, "Invalid Folder");
     fs::create_directories(base / "nomodule");
     EXPECT_EQ(LoadModuleInfo(base / "nomodule").status, "No module found");
+}
+
+} // namespace
+} // namespace mervo::maintenance
+
+namespace mervo::maintenance {
+namespace {
+
+// A zip with the given entries (name -> content; a content starting with "->" makes a link).
+void makeZip(const fs::path& file,
+             const std::vector<std::pair<std::string, std::string>>& entries) {
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
+    for (const auto& [name, content] : entries) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name.c_str());
+        if (content.rfind("->", 0) == 0) {
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_set_symlink(e, content.substr(2).c_str());
+            archive_entry_set_size(e, 0);
+            archive_write_header(a, e);
+        } else {
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, 0644);
+            archive_entry_set_size(e, static_cast<la_int64_t>(content.size()));
+            archive_write_header(a, e);
+            archive_write_data(a, content.data(), content.size());
+        }
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+TEST_F(DemoTree, HostileZipChangesNothingOutsideItsFolder) {
+    const fs::path zip = base / "evil.zip";
+    makeZip(zip, {{"../escaped.txt", "x"},
+                  {"pkg/../../escaped2.txt", "x"},
+                  {"/tmp/mervo-absolute.txt", "x"},
+                  {"C:\\Windows\\x.txt", "x"},
+                  {"pkg/link", "->/tmp"},
+                  {"pkg/link/through-link.txt", "x"},
+                  {"pkg/mervo/aircrafts/X/actions.lua", "-- actions"}});
+    const fs::path into = base / "unpacked" / "here";
+    std::string error;
+    EXPECT_TRUE(extractZip(zip, into, &error)) << error;
+    EXPECT_FALSE(fs::exists(base / "unpacked" / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(base / "escaped2.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/mervo-absolute.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/through-link.txt"));
+    EXPECT_FALSE(fs::is_symlink(into / "pkg" / "link"));
+    EXPECT_EQ(slurp(into / "pkg/mervo/aircrafts/X/actions.lua"), "-- actions");
+}
+
+TEST_F(DemoTree, ZipExportImportsAsTheSameModule) {
+    const std::string m = "Airbus A320neo";
+    const fs::path package = CreateAircraftModule(m, "1.3", base / "exports", working);
+    ASSERT_FALSE(package.empty());
+    const fs::path zip = package.string() + ".zip";
+    std::string error;
+    ASSERT_TRUE(writeZip(package, zip, &error)) << error;
+    fs::remove_all(package);
+
+    const OpenedPackage opened(zip);
+    const PackageInfo info = LoadModuleInfo(opened.folder());
+    ASSERT_TRUE(info.found) << info.status;
+    EXPECT_TRUE(info.complete);
+    const fs::path fresh = base / "fresh";
+    ASSERT_TRUE(importModule(info, fresh));
+    EXPECT_EQ(snapshot(fresh / "mervo/aircrafts" / m), snapshot(working / "mervo/aircrafts" / m));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "link/sim_link.h"
 #include "log/event_log.h"
 #include "maintenance/module_package.h"
+#include "maintenance/zip_package.h"
 #include "settings/config_backup.h"
 #include "state/current_module.h"
 #include "state/folders.h"
@@ -11,6 +12,7 @@
 #include "util/text.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -177,6 +179,9 @@ void MaintenancePage::build() {
     mg->addWidget(modDate_, 2, 2);
     mg->addWidget(moduleStatus_, 2, 3);
     mg->addWidget(moduleAction_, 3, 0, 1, 2);
+    exportZip_ = new QCheckBox("as a .zip file");
+    exportZip_->setObjectName("cbExportZip");
+    mg->addWidget(exportZip_, 3, 2);
     v->addWidget(modBox);
 
     // fault diagnosis (the main window's settings view drives it by its name) and developer
@@ -349,6 +354,7 @@ void MaintenancePage::refreshModule() {
         for (QLabel* l : {modName_, modVersion_, modDate_})
             l->setVisible(i.found);
     };
+    exportZip_->setVisible(selected && developer_);
     if (selected && !developer_) {
         moduleCaption_->setText("Import Aircraft Module");
         moduleFolder_->setText("Select Source Folder");
@@ -397,7 +403,8 @@ void MaintenancePage::refreshModule() {
         colour(moduleStatus_, "black");
         return;
     }
-    const PackageInfo info = LoadModuleInfo(toPath(field));
+    const OpenedPackage opened(toPath(field));
+    const PackageInfo info = LoadModuleInfo(opened.folder());
     showInfo(info);
     moduleStatus_->setText(qs(info.status));
     colour(moduleStatus_, info.found ? "green" : "black");
@@ -407,7 +414,7 @@ void MaintenancePage::refreshModule() {
     if (vp != "0.0")
         moduleAction_->setText(
             qs(importPlan(info.module, vp, installedVersion(working(), info.module)).caption));
-    if (fromPath(info.root) != field) {
+    if (!isZipFile(toPath(field)) && fromPath(info.root) != field) {
         QSignalBlocker block(moduleField_);
         moduleField_->setText(fromPath(info.root));
     }
@@ -570,8 +577,14 @@ void MaintenancePage::pickModuleFolder() {
                   exporting ? "Select Target Folder to create Aircraft Module"
                             : "Select Aircraft Module Folder to install",
                   moduleField_->text());
-    d.setFileMode(QFileDialog::Directory);
-    d.setOption(QFileDialog::ShowDirsOnly);
+    if (exporting) {
+        d.setFileMode(QFileDialog::Directory);
+        d.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        // A package folder, or a .zip package.
+        d.setFileMode(QFileDialog::AnyFile);
+        d.setNameFilter("Module packages (*.zip);;All files (*)");
+    }
     d.setLabelText(QFileDialog::Accept, "Select");
     moduleField_->setText(d.exec() ? d.selectedFiles().value(0) : QString());
 }
@@ -582,12 +595,18 @@ void MaintenancePage::moduleAction() {
     if (currentModule().hasModule()) {
         const std::string m = currentModule().moduleName;
         const std::string v = str(modVersion_->text());
+        const bool zip = exportZip_->isChecked();
         runJob(
             "Exporting", false,
-            [m, v, folder, work](MaintenanceJob&) {
+            [m, v, folder, work, zip](MaintenanceJob&) {
                 Outcome o;
                 o.folder = CreateAircraftModule(m, v, folder, work, &o.message);
                 o.ok = !o.folder.empty();
+                if (o.ok && zip) {
+                    o.ok = writeZip(o.folder, o.folder.string() + ".zip", &o.message);
+                    std::error_code ec;
+                    fs::remove_all(o.folder, ec);
+                }
                 return o;
             },
             [m, v, folder](const Outcome& o) {
@@ -603,12 +622,13 @@ void MaintenancePage::moduleAction() {
             });
         return;
     }
-    const PackageInfo info = LoadModuleInfo(folder);
+    auto opened = std::make_shared<OpenedPackage>(folder);
+    const PackageInfo info = LoadModuleInfo(opened->folder());
     moduleStatus_->setText("Please wait ...");
     colour(moduleStatus_, "black");
     runJob(
         "Importing", false,
-        [info, work](MaintenanceJob&) {
+        [info, work, opened](MaintenanceJob&) {
             Outcome o;
             o.ok = importModule(info, work);
             return o;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -97,6 +98,7 @@ private:
     QLabel* modDate_ = nullptr;
     QLabel* moduleStatus_ = nullptr;
     QPushButton* moduleAction_ = nullptr;
+    QCheckBox* exportZip_ = nullptr;
     // developer
     QWidget* developerRow_ = nullptr;
 
