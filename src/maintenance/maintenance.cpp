@@ -369,6 +369,105 @@ Outcome runInstall(const fs::path& root, const fs::path& working, bool wipe,
     return out;
 }
 
+Outcome exportCore(const fs::path& working, const fs::path& folder, const ProgramVersion& version,
+                   MaintenanceJob* job) {
+    Outcome out;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        _log("Exporting Directory " + u8(folder) + " does not exist", logcat::Detail);
+        out.message = "Exporting Directory " + u8(folder) + " does not exist";
+        return out;
+    }
+    std::string v = version.longText();
+    std::replace(v.begin(), v.end(), '.', '_');
+    const fs::path e = folder / ("MERVO_" + v);
+    _log("Exporting MERVO Core to " + u8(e), logcat::Detail);
+    bool complete = true;
+    if (fs::exists(e, ec)) {
+        _log("Folder " + u8(e) + " already exists.", logcat::Detail);
+        try {
+            DeleteFolderTree(e);
+            _log("Existing folder " + u8(e) + " deleted.", logcat::Detail);
+        } catch (const std::exception&) {
+            _log("Problem deleting folder " + u8(e), logcat::Detail);
+            complete = false;
+        }
+    }
+    auto makeFolder = [&](const fs::path& f) {
+        _log("Creating folder " + u8(f), logcat::Trace);
+        std::error_code mk;
+        fs::create_directories(f, mk);
+        if (mk) {
+            _log("Problem creating folder " + u8(f), logcat::Detail);
+            complete = false;
+        } else {
+            _log("Folder " + u8(f) + " created.", logcat::Trace);
+        }
+    };
+    auto copyFile = [&](const fs::path& from, const fs::path& to) {
+        std::error_code cp;
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, cp);
+        if (cp) {
+            _log("Problem copying " + u8(from) + " to " + u8(to), logcat::Detail);
+            complete = false;
+        }
+    };
+    const fs::path i = e / kInstallLocation;
+    makeFolder(i);
+    copyFile(findIgnoringCase(working, "mervo.exe"), i / "MERVO.exe");
+    copyFile(findIgnoringCase(working, "mervo.lua"), i / "MERVO.lua");
+    copyFile(findIgnoringCase(working, "ipcready.lua"), i / "ipcReady.lua");
+    const fs::path defaults = i / "MERVO-CFG" / "aircrafts" / "FSX Default";
+    makeFolder(i / "MERVO-CFG" / "system" / "backup");
+    makeFolder(defaults / "backup");
+    const fs::path fromDefaults = working / "mervo-cfg" / "aircrafts" / "FSX Default";
+    for (const char* f : {"config-hid-saitek.lua", "config-mcp.default", "config-mcp2.default",
+                          "config-mcp2a.default", "config-cdu2.default", "config-user.default"})
+        copyFile(fromDefaults / f, defaults / f);
+    const fs::path code = i / "MERVO";
+    makeFolder(code);
+    if (job) {
+        const TreeSize size = countTree(working / "mervo");
+        job->totalFiles = size.files;
+        job->totalBytes = size.bytes;
+    }
+    if (!CopyAllSubFolders(working / "mervo", code, job)) {
+        if (job && job->cancelled()) {
+            removeQuietly(e);
+            out.cancelled = true;
+            out.message = "Export cancelled";
+            return out;
+        }
+        _log("Problem copying folders " + u8(working / "mervo") + " to " + u8(code),
+             logcat::Detail);
+        complete = false;
+    } else {
+        _log("Folders/files created in " + u8(code), logcat::Trace);
+    }
+    // The user's modules stay at home: only FSX Default goes out.
+    const fs::path aircrafts = code / "aircrafts";
+    try {
+        if (fs::exists(aircrafts))
+            DeleteFolderTree(aircrafts);
+        _log("Folder " + u8(aircrafts) + " emptied.", logcat::Trace);
+    } catch (const std::exception&) {
+        _log("Problem deleting folder " + u8(aircrafts), logcat::Detail);
+        complete = false;
+    }
+    makeFolder(aircrafts / "FSX Default");
+    for (const char* f : {"actions.lua", "readme.txt"})
+        copyFile(working / "mervo" / "aircrafts" / "FSX Default" / f,
+                 aircrafts / "FSX Default" / f);
+    _log(complete ? "Core MERVO installation export complete"
+                  : "Core MERVO installation export incomplete",
+         logcat::Detail);
+    out.ok = complete;
+    out.folder = e;
+    if (!complete)
+        out.message = "Problem exporting MERVO Core.\r\n\r\nCheck MERVO2.LOG for details.";
+    return out;
+}
+
 int compareVersions(const std::string& a, const std::string& b) {
     auto parts = [](const std::string& s) {
         std::vector<unsigned long long> v;

@@ -87,6 +87,13 @@ NewMervo checkNewMERVO(const fs::path& root);
 Outcome runInstall(const fs::path& root, const fs::path& working, bool wipe,
                    const std::string& programName, MaintenanceJob* job = nullptr);
 
+// Writes a clean distribution of the installed core into folder/MERVO_<version with "_">:
+// the program, the start scripts, the framework tree without the user's modules (FSX Default
+// only) and the FSX Default configuration files. An earlier export of that name is replaced.
+// Failing steps are logged and make the outcome incomplete; the export goes on.
+Outcome exportCore(const fs::path& working, const fs::path& folder, const ProgramVersion& version,
+                   MaintenanceJob* job = nullptr);
+
 // Four-part versions compared part by part as numbers: <0, 0, >0.
 int compareVersions(const std::string& a, const std::string& b);
 

@@ -311,3 +311,48 @@ TEST_F(DemoTree, ZipExportImportsAsTheSameModule) {
 
 } // namespace
 } // namespace mervo::maintenance
+
+#include "maintenance/maintenance_tool.h"
+
+namespace mervo::maintenance {
+namespace {
+
+TEST_F(DemoTree, CoreExportLeavesTheUsersModulesOutAndReplacesAnEarlierExport) {
+    write(working / "mervo-cfg/aircrafts/FSX Default/config-mcp.default", "mcp");
+    const fs::path to = base / "dist";
+    fs::create_directories(to);
+    for (int run = 0; run < 2; ++run) {
+        const Outcome o = exportCore(working, to, {2, 0, 0, 1});
+        // The demo lacks some of the default files: the export says so, yet is written.
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.folder, to / "MERVO_2_0_0_1");
+        EXPECT_EQ(fs::exists(o.folder / "left-over.txt"), false) << "run " << run;
+        write(o.folder / "left-over.txt", "from the first run");
+    }
+    const fs::path i = to / "MERVO_2_0_0_1" / kInstallLocation;
+    EXPECT_EQ(slurp(i / "MERVO.exe"), "program v1");
+    EXPECT_TRUE(fs::exists(i / "MERVO/libs"));
+    EXPECT_EQ(slurp(i / "MERVO-CFG/aircrafts/FSX Default/config-mcp.default"), "mcp");
+    std::vector<std::string> modules;
+    for (const auto& e : fs::directory_iterator(i / "MERVO/aircrafts"))
+        modules.push_back(e.path().filename().string());
+    EXPECT_EQ(modules, std::vector<std::string>{"FSX Default"});
+    EXPECT_EQ(checkNewMERVO(i), NewMervo::Valid); // the export installs again
+}
+
+TEST_F(DemoTree, ImportToolRefusesADowngradeUnlessForced) {
+    const std::string m = "Airbus A320neo";
+    const fs::path package = CreateAircraftModule(m, "1.3", base / "exports", working);
+    ASSERT_FALSE(package.empty());
+    write(working / "mervo/aircrafts" / m / "readme.txt", "Module: A\nVersion: 1.4\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runImportTool(working, package.string(), false, out, err), 1);
+    EXPECT_EQ(out.str(), "Downgrade " + m + " Module from v1.4 to v1.3\n");
+    EXPECT_EQ(installedVersion(working, m), "1.4");
+    std::ostringstream out2, err2;
+    EXPECT_EQ(runImportTool(working, package.string(), true, out2, err2), 0) << err2.str();
+    EXPECT_EQ(installedVersion(working, m), "1.3");
+}
+
+} // namespace
+} // namespace mervo::maintenance

@@ -523,9 +523,26 @@ void MaintenancePage::pickCoreSource() {
 
 void MaintenancePage::coreAction() {
     if (developer_) {
-        dialogs().message(DialogKind::Information, "MERVO",
-                          "Building a clean distribution is not available in this version.",
-                          ButtonOk);
+        const fs::path folder = toPath(coreField_->text().trimmed());
+        const fs::path work = working();
+        const ProgramVersion version =
+            readProgramVersion(work / "mervo.exe").value_or(ProgramVersion{});
+        coreStatus_->setText("please wait...");
+        colour(coreStatus_, "black");
+        runJob(
+            "Exporting", true,
+            [work, folder, version](MaintenanceJob& job) {
+                return exportCore(work, folder, version, &job);
+            },
+            [this](const Outcome& o) {
+                coreStatus_->clear();
+                if (o.ok)
+                    dialogs().message(DialogKind::Information, "MERVO",
+                                      "MERVO Core Exported successfully.", ButtonYes);
+                else if (!o.cancelled)
+                    dialogs().message(DialogKind::Warning, "MERVO", o.message, ButtonOk);
+                emit modulesChanged();
+            });
         return;
     }
     fs::path root = toPath(coreField_->text().trimmed());
