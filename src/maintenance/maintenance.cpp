@@ -1,6 +1,7 @@
 #include "maintenance/maintenance.h"
 
 #include "log/event_log.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include <algorithm>
@@ -119,7 +120,8 @@ void moveIn(const fs::path& staged, const fs::path& target, const std::string& s
         const fs::path name = e.path().filename();
         if (!skip.empty() && lower(u8(name)) == skip)
             continue;
-        const fs::path to = target / name;
+        // As Windows would: "MERVO" of a distribution goes into the existing "mervo".
+        const fs::path to = fileIgnoringCase(target, name);
         std::error_code ec;
         if (e.is_directory() && fs::is_directory(to, ec)) {
             moveIn(e.path(), to, "");

@@ -356,3 +356,28 @@ TEST_F(DemoTree, ImportToolRefusesADowngradeUnlessForced) {
 
 } // namespace
 } // namespace mervo::maintenance
+
+namespace mervo::maintenance {
+namespace {
+
+TEST_F(DemoTree, InstallWithWipeReplacesTheFrameworkButNotTheProgram) {
+    const fs::path dist = base / "dist";
+    fs::create_directories(dist);
+    ASSERT_TRUE(exportCore(working, dist, {2, 1, 0, 0}).folder == dist / "MERVO_2_1_0_0");
+    const fs::path root = dist / "MERVO_2_1_0_0" / kInstallLocation;
+    write(root / "MERVO.exe", "program v2");
+    write(working / "mervo/aircrafts/Mine/actions.lua", "-- the user's module");
+
+    const Outcome o = runInstall(root, working, true, "MERVO_2100.exe");
+    ASSERT_TRUE(o.ok) << o.message;
+    EXPECT_EQ(slurp(working / "mervo.exe"), "program v1"); // the running program stays
+    EXPECT_EQ(slurp(working / "MERVO_2100.exe"), "program v2");
+    EXPECT_FALSE(fs::exists(working / "mervo/aircrafts/Mine"));
+    EXPECT_TRUE(fs::exists(working / "mervo/fonts/a.ttf")); // kept by the wipe
+    // The distribution's "MERVO" went into the existing "mervo", as on Windows.
+    EXPECT_TRUE(fs::exists(working / "mervo/aircrafts/FSX Default/actions.lua"));
+    EXPECT_FALSE(fs::exists(working / "MERVO"));
+}
+
+} // namespace
+} // namespace mervo::maintenance
