@@ -123,6 +123,49 @@ private slots:
         fs::remove_all(working_ / "big");
     }
 
+    // A Ctrl double click on the menu entry opens the developer variant; a plain one disables
+    // the page until it is opened again.
+    void ctrlDoubleClickOpensTheDeveloperVariant() {
+        MaintenancePage page;
+        QLabel entry("Maintenance");
+        page.watchMenuEntry(&entry);
+        page.show();
+        auto* banner = page.findChild<QLabel*>("lblDeveloperMode");
+        QVERIFY(!banner->isVisible());
+        QVERIFY(!page.findChild<QPushButton*>("btnTestCleanBackup")->isVisible());
+        QTest::mouseDClick(&entry, Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(page.developer() && banner->isVisible());
+        QVERIFY(page.findChild<QPushButton*>("btnTestCleanBackup")->isVisible());
+        QVERIFY(!page.findChild<QPushButton*>("btnMcpDefault")->isEnabled());
+        QCOMPARE(page.findChild<QPushButton*>("btnCoreAction")->text(),
+                 QString("Build Main MERVO Core Software"));
+        QTest::mouseDClick(&entry, Qt::LeftButton);
+        QVERIFY(!page.isEnabled());
+        page.showVariant(false);
+        QVERIFY(page.isEnabled() && !banner->isVisible());
+    }
+
+    // Developer export of the selected module: offered once, and no more while the target
+    // already holds this module's package.
+    void exportIsOfferedUntilTheTargetHoldsThePackage() {
+        currentModule().moduleName = "Airbus A320neo";
+        const fs::path to = base_ / "exports";
+        fs::create_directories(to);
+        MaintenancePage page;
+        page.showVariant(true);
+        auto* action = page.findChild<QPushButton*>("btnModuleAction");
+        QCOMPARE(page.findChild<QLabel*>("lblModuleCaption")->text(),
+                 QString("Export Aircraft Module"));
+        page.findChild<QLineEdit*>("edModuleFolder")->setText(QString::fromStdString(to.string()));
+        QCOMPARE(action->text(), QString("Export New Module for Airbus A320neo v1.3"));
+        QVERIFY(action->isEnabled());
+        QTest::mouseClick(action, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 10000);
+        QVERIFY(fs::exists(to / "Airbus_A320neo_v1_3/mervo/aircrafts/Airbus A320neo/actions.lua"));
+        QVERIFY(!action->isEnabled());
+        currentModule() = ModuleSelection{};
+    }
+
 private:
     QTemporaryDir dir_;
     fs::path base_, working_;
