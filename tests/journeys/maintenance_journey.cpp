@@ -68,6 +68,16 @@ TEST_F(MaintenanceJourney, BacksUpTheModulesFolderIntoTheChosenTarget) {
         EXPECT_EQ(readFile(folder / file), readFile(demo->modules / file)) << file;
     EXPECT_TRUE(m.waitFor("btnBackup", [](const Widget& w) { return w.enabled; }));
     EXPECT_FALSE(m.get("progressMaintenance").visible);
+
+    // The fault diagnosis switch waits on this page.
+    m.mark("fault diagnosis");
+    const std::string before = m.get("btnFaultDiagnosis").text;
+    ASSERT_TRUE(m.click("btnFaultDiagnosis"));
+    EXPECT_TRUE(m.waitFor("btnFaultDiagnosis", [&](const Widget& w) {
+        return !w.text.empty() && w.text != before;
+    })) << before;
+    ASSERT_TRUE(m.click("btnFaultDiagnosis"));
+    EXPECT_TRUE(m.waitFor("btnFaultDiagnosis", [&](const Widget& w) { return w.text == before; }));
     m.close();
 }
 
