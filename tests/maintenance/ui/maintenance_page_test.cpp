@@ -27,13 +27,14 @@ public:
     DialogButton message(DialogKind, std::string_view, std::string_view text, unsigned buttons,
                          DialogButton) override {
         texts.emplace_back(text);
-        return (buttons & ButtonOk) ? ButtonOk : ButtonNo;
+        return (buttons & ButtonOk) ? ButtonOk : yes ? ButtonYes : ButtonNo;
     }
     std::optional<std::string> inputText(std::string_view, std::string_view,
                                          std::string_view) override {
         return std::nullopt;
     }
     std::vector<std::string> texts;
+    bool yes = false; // the answer to Yes/No questions
 };
 
 void write(const fs::path& p, size_t bytes) {
@@ -164,6 +165,31 @@ private slots:
         QVERIFY(fs::exists(to / "Airbus_A320neo_v1_3/mervo/aircrafts/Airbus A320neo/actions.lua"));
         QVERIFY(!action->isEnabled());
         currentModule() = ModuleSelection{};
+    }
+
+    // Closing the window during a backup asks; No keeps it running, Yes stops it and waits.
+    void closingDuringABackupAsksAndStopsIt() {
+        for (int i = 0; i < 400; ++i)
+            write(working_ / "big" / std::to_string(i / 50) / (std::to_string(i) + ".bin"),
+                  256 * 1024);
+        const fs::path to = base_ / "backups-close";
+        fs::create_directories(to);
+        MaintenancePage page;
+        page.findChild<QLineEdit*>("edBackupTarget")->setText(QString::fromStdString(to.string()));
+        page.show();
+        QTest::mouseClick(page.findChild<QPushButton*>("btnBackup"), Qt::LeftButton);
+        QVERIFY(page.busy());
+        dialogs_.yes = false;
+        QVERIFY(!page.allowClose());
+        QVERIFY(page.busy());
+        dialogs_.yes = true;
+        QVERIFY(page.allowClose());
+        QVERIFY(!page.busy());
+        dialogs_.yes = false;
+        // Stopped, or finished just before: a folder left behind is a complete backup.
+        for (const auto& e : fs::directory_iterator(to))
+            QCOMPARE(countTree(e.path()).files, countTree(working_).files);
+        fs::remove_all(working_ / "big");
     }
 
 private:
