@@ -160,7 +160,8 @@ std::string packageName(const std::string& module, const std::string& version) {
 }
 
 fs::path CreateAircraftModule(const std::string& module, const std::string& version,
-                              const fs::path& target, const fs::path& working, std::string* error) {
+                              const fs::path& target, const fs::path& working, std::string* error,
+                              MaintenanceJob* job) {
     auto fail = [&](const std::string& why) {
         if (error)
             *error = why;
@@ -205,14 +206,20 @@ fs::path CreateAircraftModule(const std::string& module, const std::string& vers
     if (isFile(extras)) {
         _log("createAircraftModule - Extras.txt found", logcat::Debug);
         fs::copy_file(extras, cfg / "extras.txt", fs::copy_options::overwrite_existing, ec);
-        CreateAircraftExtras(extras, working, package);
+        CreateAircraftExtras(extras, working, package, job);
+    }
+    if (job && job->cancelled()) {
+        std::error_code rm;
+        fs::remove_all(package, rm);
+        return fail("Export cancelled");
     }
     if (ec)
         return fail(ec.message());
     return package;
 }
 
-void CreateAircraftExtras(const fs::path& extras, const fs::path& source, const fs::path& target) {
+void CreateAircraftExtras(const fs::path& extras, const fs::path& source, const fs::path& target,
+                          MaintenanceJob* job) {
     _log("CreateAircraftExtras - " + u8(extras) + " => " + u8(source) + " ==>> " + u8(target),
          logcat::Debug);
     std::ifstream in(extras, std::ios::binary);
@@ -223,7 +230,7 @@ void CreateAircraftExtras(const fs::path& extras, const fs::path& source, const 
         return;
     }
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(in, line) && !(job && job->cancelled())) {
         line.erase(std::remove_if(line.begin(), line.end(),
                                   [](char c) { return c == ' ' || c == '\t' || c == '\r'; }),
                    line.end());
@@ -254,7 +261,7 @@ void CreateAircraftExtras(const fs::path& extras, const fs::path& source, const 
             if (isFolder(*from)) {
                 _log("CreateAircraftExtras - Dir found = " + u8(*from), logcat::Debug);
                 fs::create_directories(to->parent_path(), ec);
-                CopyAllSubFolders(*from, *to);
+                CopyAllSubFolders(*from, *to, job);
             }
         }
     }

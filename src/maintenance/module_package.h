@@ -2,6 +2,7 @@
 // module in it, imported into and exported from the working folder.
 #pragma once
 
+#include "maintenance/maintenance.h"
 #include "modules/module_info.h"
 
 #include <filesystem>
@@ -49,13 +50,15 @@ bool importModule(const PackageInfo& package, const fs::path& working,
 std::string packageName(const std::string& module, const std::string& version);
 
 // Writes target/<package name>/ from the working folder's module (user.lua left out,
-// extras.txt entries included). The package folder when done; empty on failure.
+// extras.txt entries included). The package folder when done; empty on failure or when the
+// job was cancelled (the partial package is then removed).
 fs::path CreateAircraftModule(const std::string& module, const std::string& version,
                               const fs::path& target, const fs::path& working,
-                              std::string* error = nullptr);
+                              std::string* error = nullptr, MaintenanceJob* job = nullptr);
 
 // Copies the files and folders named in `extras` from `source` to `target`. Entries that
 // would leave either root are skipped with a log line.
-void CreateAircraftExtras(const fs::path& extras, const fs::path& source, const fs::path& target);
+void CreateAircraftExtras(const fs::path& extras, const fs::path& source, const fs::path& target,
+                          MaintenanceJob* job = nullptr);
 
 } // namespace mervo::maintenance

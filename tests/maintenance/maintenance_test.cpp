@@ -381,3 +381,20 @@ TEST_F(DemoTree, InstallWithWipeReplacesTheFrameworkButNotTheProgram) {
 
 } // namespace
 } // namespace mervo::maintenance
+
+namespace mervo::maintenance {
+namespace {
+
+TEST_F(DemoTree, CancelledModuleExportLeavesNoPackage) {
+    MaintenanceJob job;
+    job.cancel = true;
+    std::string error;
+    EXPECT_TRUE(
+        CreateAircraftModule("Airbus A320neo", "1.3", base / "exports", working, &error, &job)
+            .empty());
+    EXPECT_EQ(error, "Export cancelled");
+    EXPECT_FALSE(fs::exists(base / "exports" / "Airbus_A320neo_v1_3"));
+}
+
+} // namespace
+} // namespace mervo::maintenance

@@ -614,10 +614,11 @@ void MaintenancePage::moduleAction() {
         const std::string v = str(modVersion_->text());
         const bool zip = exportZip_->isChecked();
         runJob(
-            "Exporting", false,
-            [m, v, folder, work, zip](MaintenanceJob&) {
+            "Exporting", true,
+            [m, v, folder, work, zip](MaintenanceJob& job) {
                 Outcome o;
-                o.folder = CreateAircraftModule(m, v, folder, work, &o.message);
+                o.folder = CreateAircraftModule(m, v, folder, work, &o.message, &job);
+                o.cancelled = job.cancelled();
                 o.ok = !o.folder.empty();
                 if (o.ok && zip) {
                     o.ok = writeZip(o.folder, o.folder.string() + ".zip", &o.message);
@@ -627,6 +628,8 @@ void MaintenancePage::moduleAction() {
                 return o;
             },
             [m, v, folder](const Outcome& o) {
+                if (o.cancelled)
+                    return;
                 if (o.ok)
                     dialogs().message(DialogKind::Information, "MERVO",
                                       "Aircraft Module for " + m + " v" + v + " created in\r\n" +
