@@ -2,16 +2,20 @@
 // the FSUIPC folder up and finds the dated, versioned folder there with everything in it.
 #include "journeys/journey.h"
 
+#include <fstream>
+
 namespace mervo::journey {
 namespace {
 
 class MaintenanceJourney : public JourneyTest {};
 
-// Types `text` key by key (lower case letters, digits, '.', '/', '-').
+// Types `text` key by key (letters, digits, '.', '/', '-').
 bool type(Mervo& m, const std::string& text) {
-    for (char c : text)
-        if (!m.key(std::string(1, c)))
+    for (char c : text) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        if (!m.key(upper ? std::string("Shift+") + c : std::string(1, c)))
             return false;
+    }
     return true;
 }
 
@@ -78,6 +82,65 @@ TEST_F(MaintenanceJourney, BacksUpTheModulesFolderIntoTheChosenTarget) {
     })) << before;
     ASSERT_TRUE(m.click("btnFaultDiagnosis"));
     EXPECT_TRUE(m.waitFor("btnFaultDiagnosis", [&](const Widget& w) { return w.text == before; }));
+    m.close();
+}
+
+// A damaged installation restored from its backup through the page, over the existing files.
+TEST_F(MaintenanceJourney, RestoresADamagedFileFromABackup) {
+    const fs::path target = demo->root / "bk";
+    fs::create_directories(target);
+    // The program file makes the backup a complete installation.
+    { std::ofstream(demo->modules / "mervo.exe") << "program"; }
+    const std::string original = readFile(demo->modules / "mervo.lua");
+    Mervo& m = startMervo("maintenance restore");
+    ASSERT_TRUE(m.running());
+    ASSERT_TRUE(m.click("lblSetup5"));
+    ASSERT_TRUE(m.waitFor(
+        kSelector, [](const Widget& w) { return w.index > 0; }, 15000));
+    if (!m.get(kSelector).enabled) {
+        ASSERT_TRUE(m.click("btn_fsx_sync"));
+    }
+    ASSERT_TRUE(m.waitFor(kSelector, [](const Widget& w) { return w.enabled; }));
+    ASSERT_TRUE(m.select(kSelector, "-- Aircrafts --"));
+    ASSERT_TRUE(m.waitFor("btnSelectBackupTarget", [](const Widget& w) { return w.enabled; }));
+    ASSERT_TRUE(m.click("edBackupTarget"));
+    ASSERT_TRUE(type(m, "../../bk"));
+    ASSERT_TRUE(m.waitFor("btnBackup", [](const Widget& w) { return w.enabled; }));
+    ASSERT_TRUE(m.click("btnBackup"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return m.probe("windows").find("backup successful") != std::string::npos; }, 30000));
+    EXPECT_EQ(m.probe("button OK"), "ok");
+    fs::path folder;
+    for (const auto& e : fs::directory_iterator(target))
+        folder = e.path();
+    ASSERT_FALSE(folder.empty());
+
+    m.mark("damage and restore");
+    { std::ofstream(demo->modules / "mervo.lua") << "broken"; }
+    ASSERT_TRUE(m.click("edBackupTarget"));
+    ASSERT_TRUE(type(m, "/" + folder.filename().string()));
+    ASSERT_TRUE(m.waitFor("btnRestore", [](const Widget& w) { return w.enabled; }))
+        << m.get("edBackupTarget").text;
+    ASSERT_TRUE(m.click("btnRestore"));
+    // No to deleting first: the backup is restored over the existing files.
+    ASSERT_TRUE(waitUntil(
+        [&] { return m.probe("windows").find("delete the existing") != std::string::npos; },
+        10000));
+    EXPECT_EQ(m.probe("button No"), "ok");
+    std::string answer;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            answer = m.probe("windows");
+            return answer.find("successfully restored") != std::string::npos;
+        },
+        30000))
+        << answer;
+    EXPECT_EQ(m.probe("button No"), "ok");
+    EXPECT_EQ(readFile(demo->modules / "mervo.lua"), original);
+    EXPECT_EQ(readFile(demo->modules / "mervo.exe"), "program");
+    EXPECT_EQ(
+        readFile(demo->modules / ("MERVO_" + folder.filename().string().substr(6, 4) + ".exe")),
+        "program");
     m.close();
 }
 
