@@ -422,9 +422,20 @@ void MaintenancePage::refreshModule() {
 }
 
 void MaintenancePage::setButtonsLocked(bool locked) {
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b != cancel_ && b->objectName() != "btnFaultDiagnosis")
-            b->setEnabled(!locked);
+    // Only the buttons locked here come back: those waiting for other features stay off.
+    if (locked) {
+        lockedButtons_.clear();
+        for (QPushButton* b : findChildren<QPushButton*>())
+            if (b != cancel_ && b->objectName() != "btnFaultDiagnosis" && b->isEnabled()) {
+                lockedButtons_.push_back(b);
+                b->setEnabled(false);
+            }
+    } else {
+        for (const auto& b : lockedButtons_)
+            if (b)
+                b->setEnabled(true);
+        lockedButtons_.clear();
+    }
     for (QLineEdit* e : findChildren<QLineEdit*>())
         e->setReadOnly(locked);
 }

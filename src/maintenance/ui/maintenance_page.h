@@ -4,12 +4,14 @@
 
 #include "maintenance/maintenance.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -109,6 +111,7 @@ private:
     std::shared_ptr<Outcome> outcome_;
     std::function<void(const Outcome&)> done_;
     QTimer* poll_ = nullptr;
+    std::vector<QPointer<QPushButton>> lockedButtons_;
     bool refreshing_ = false;
 };
 

@@ -164,6 +164,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 10000);
         QVERIFY(fs::exists(to / "Airbus_A320neo_v1_3/mervo/aircrafts/Airbus A320neo/actions.lua"));
         QVERIFY(!action->isEnabled());
+        // Buttons waiting for other features stay off after the work.
+        QVERIFY(!page.findChild<QPushButton*>("btnMcpDefault")->isEnabled());
+        QVERIFY(page.findChild<QPushButton*>("btnTestCleanBackup")->isEnabled());
         currentModule() = ModuleSelection{};
     }
 
