@@ -320,6 +320,10 @@ void MaintenancePage::refreshCore() {
         root /= kInstallLocation;
     const NewMervo check = checkNewMERVO(root);
     if (check == NewMervo::Valid && !locked) {
+        if (fromPath(root) != s) {
+            QSignalBlocker block(coreField_);
+            coreField_->setText(fromPath(root));
+        }
         const std::string next = versionWithDate(root / "mervo.exe");
         newVersion_->setText(qs("New Ver = " + next));
         coreAction_->setText("Install MERVO Software ");

@@ -195,6 +195,30 @@ private slots:
         fs::remove_all(working_ / "big");
     }
 
+    // The distribution's root and its install folder lead to the same source; a source without
+    // ipcReady.lua cannot be installed.
+    void installSourceIsFoundFromEitherFolder() {
+        const fs::path dist = base_ / "dist";
+        const fs::path root = dist / kInstallLocation;
+        for (const char* f : {"MERVO.exe", "mervo.lua", "ipcReady.lua"})
+            write(root / f, 1);
+        fs::create_directories(root / "mervo");
+        fs::create_directories(root / "mervo-cfg");
+        MaintenancePage page;
+        auto* field = page.findChild<QLineEdit*>("edCoreSource");
+        auto* action = page.findChild<QPushButton*>("btnCoreAction");
+        for (const fs::path& picked : {dist, root}) {
+            field->setText(QString::fromStdString(picked.string()));
+            QCOMPARE(field->text(), QString::fromStdString(root.string()));
+            QVERIFY(action->isEnabled());
+            QCOMPARE(action->text(), QString("Install MERVO Software "));
+        }
+        fs::remove(root / "ipcReady.lua");
+        field->setText(QString::fromStdString(dist.string()));
+        QVERIFY(!action->isEnabled());
+        QCOMPARE(action->text(), QString("Install MERVO Software"));
+    }
+
 private:
     QTemporaryDir dir_;
     fs::path base_, working_;
