@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev
   xvfb xauth x11-utils fonts-dejavu-core
   libqscintilla2-qt6-dev
+  libarchive-dev
 )
 
 missing=()

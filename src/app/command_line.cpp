@@ -5,6 +5,7 @@
 #include "hid/hid_controller.h"
 #include "hid/hid_listing.h"
 #include "link/sim_link.h"
+#include "maintenance/maintenance_tool.h"
 #include "modules/list_functions_tool.h"
 #include "settings/config_files.h"
 #include "state/version.h"
@@ -27,6 +28,7 @@ public:
     explicit ToolArgs(const QCommandLineParser& p) : p_(p) {}
     std::string value(const char* name) const { return p_.value(name).toStdString(); }
     bool isSet(const char* name) const { return p_.isSet(name); }
+    std::string positional(int i) const { return p_.positionalArguments().value(i).toStdString(); }
     std::vector<std::string> values(const char* name) const {
         std::vector<std::string> out;
         for (const auto& v : p_.values(name))
@@ -55,6 +57,7 @@ struct Entry {
     bool repeatable = false;
     int (*run)(const ToolArgs&) = nullptr;
     const char* alias = nullptr;
+    int positionals = 0; // words after the options that the tool takes
 };
 
 std::vector<std::string> consoleArgs(const ToolArgs& a) {
@@ -120,6 +123,34 @@ const std::vector<Entry>& entries() {
          [](const ToolArgs&) {
              return vri::runVriCheck(std::filesystem::current_path(), std::cout);
          }},
+        {Kind::Tool, "backup", "TARGET",
+         "back up this FSUIPC folder into a dated folder in TARGET and print it (exit 0 done, 1 "
+         "failed)",
+         nullptr, false,
+         [](const ToolArgs& a) {
+             return maintenance::runBackupTool(std::filesystem::current_path(), a.value("backup"),
+                                               maintenance::fsuipcVersionHere(), std::cout,
+                                               std::cerr, maintenance::outputIsTerminal());
+         }},
+        {Kind::Tool, "import-module", "PACKAGE",
+         "import the aircraft module package (a folder or a .zip) into this FSUIPC folder", nullptr,
+         false,
+         [](const ToolArgs& a) {
+             return maintenance::runImportTool(std::filesystem::current_path(),
+                                               a.value("import-module"), a.isSet("force"),
+                                               std::cout, std::cerr);
+         }},
+        {Kind::ToolOption, "force", nullptr, "also install an older version of the module",
+         "import-module"},
+        {Kind::Tool, "export-module", "MODULE",
+         "export MODULE as a package into the folder TARGET given after it", nullptr, false,
+         [](const ToolArgs& a) {
+             return maintenance::runExportTool(std::filesystem::current_path(),
+                                               a.value("export-module"), a.positional(0),
+                                               a.isSet("zip"), std::cout, std::cerr);
+         },
+         nullptr, 1},
+        {Kind::ToolOption, "zip", nullptr, "write the package as a .zip file", "export-module"},
         {Kind::Gui, "screenshot", "FILE", "save a picture of the main window to FILE, then quit"},
         {Kind::Gui, "screenshot-delay", "MS", "wait MS milliseconds before the screenshot (4000)"},
         {Kind::Gui, "quit-after", "MS", "end the GUI after MS milliseconds"},
@@ -236,7 +267,7 @@ std::optional<int> handleCommandLine(const QStringList& args, GuiOptions& gui) {
     }
 
     if (tool) {
-        if (!p.positionalArguments().isEmpty())
+        if (p.positionalArguments().size() > tool->positionals)
             return commandLineError("Unexpected argument '" + p.positionalArguments().first() +
                                     "' for " + dashed(tool->name) + ".");
         return tool->run(ToolArgs(p));

@@ -18,6 +18,7 @@
 #include "link/sim_link.h"
 #include "log/event_log.h"
 #include "modules/module_files.h"
+#include "maintenance/ui/maintenance_page.h"
 #include "modules/ui/action_menu_view.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
@@ -383,8 +384,17 @@ QWidget* MainWindow::buildStartPage() {
     setupPages_->addWidget(vriSetup_);
     setupPages_->addWidget(buildAboutPage());
     setupPages_->addWidget(buildSetupMervoPage());
-    setupPages_->addWidget(
-        buildPlaceholderPage("Maintenance", "Backup, restore and install of the framework."));
+    maintenance_ = new maintenance::MaintenancePage;
+    maintenance_->watchMenuEntry(setupLabels_[Maintenance]);
+    connect(maintenance_, &maintenance::MaintenancePage::modulesChanged, this, [this] {
+        if (moduleBar_)
+            moduleBar_->refill();
+    });
+    if (moduleBar_)
+        connect(moduleBar_, &ModuleBar::moduleChanged, maintenance_,
+                [this] { maintenance_->refresh(); });
+    connect(maintenance_, &maintenance::MaintenancePage::closeRequested, this, [this] { close(); });
+    setupPages_->addWidget(maintenance_);
     h->addWidget(setupPages_, 1);
     return page;
 }
@@ -1186,6 +1196,10 @@ bool MainWindow::event(QEvent* e) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
+    if (maintenance_ && !maintenance_->allowClose()) {
+        e->ignore();
+        return;
+    }
     if (!closeAfterLoad_ && (unsavedJoystick_ || unsavedPanel_)) {
         if (dialogs().message(DialogKind::Confirmation, "MERVO", "Ignore changes and exit?",
                               ButtonOk | ButtonCancel) != ButtonOk) {
@@ -1556,7 +1570,11 @@ void MainWindow::showSetupPage(int n) {
         return;
     for (int i = 0; i < 6; ++i)
         setupLabels_[i]->setChosen(i == n);
+    // A Ctrl double click's own clicks must not turn the developer variant back to normal.
+    const bool opening = setupPages_->currentIndex() != n;
     setupPages_->setCurrentIndex(n);
+    if (n == Maintenance && maintenance_ && opening)
+        maintenance_->showVariant(false);
 }
 
 bool MainWindow::loadNews(std::string* error) {

@@ -37,6 +37,9 @@ class VriSetupPage;
 class VriSummary;
 } // namespace vri
 class TracerPage;
+namespace maintenance {
+class MaintenancePage;
+}
 
 // The main window: it owns the timers that keep the link alive and follow the aircraft,
 // loads the settings when created, starts up on first activation and shuts down on close.
@@ -226,6 +229,7 @@ private:
     hid::JoystickPage* joyPage_ = nullptr;
     vri::VriSetupPage* vriSetup_ = nullptr;
     vri::VriSummary* vriSummary_ = nullptr;
+    maintenance::MaintenancePage* maintenance_ = nullptr;
     QKeySequenceEdit* hotKeyEdit_ = nullptr;
     QComboBox* levelList_ = nullptr;
     QCheckBox* cbGui_ = nullptr;

@@ -1,0 +1,131 @@
+#include "maintenance/maintenance_tool.h"
+
+#include "maintenance/maintenance.h"
+#include "maintenance/module_package.h"
+#include "maintenance/zip_package.h"
+#include "state/version.h"
+#include "util/text.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <unistd.h>
+
+namespace mervo::maintenance {
+
+uint32_t fsuipcVersionHere() {
+    std::error_code ec;
+    return fs::exists(fs::current_path() / "fsuipc6.ini", ec) ? 0x60000000u : 0u;
+}
+
+bool outputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+int runBackupTool(const fs::path& working, const std::string& target, uint32_t fsuipcVersion,
+                  std::ostream& out, std::ostream& err, bool progress) {
+    const std::string name = backupFolderName(programVersion(), fsuipcVersion, timeStampText());
+    const fs::path to = fs::path(backupTargetField(target));
+    MaintenanceJob job;
+    Outcome outcome;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        outcome = runBackup(working, to, name, &job);
+        done = true;
+    });
+    if (progress) {
+        // One line, rewritten while the copy runs.
+        auto line = [&] {
+            out << "\r" << job.files << " of " << job.totalFiles << " files, "
+                << job.bytes / 1048576 << " of " << job.totalBytes / 1048576 << " MB" << std::flush;
+        };
+        while (!done) {
+            line();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        line();
+        out << "\n";
+    }
+    worker.join();
+    if (!outcome.ok) {
+        err << "mervo: " << outcome.message << "\n";
+        return 1;
+    }
+    out << text::pathToUtf8(outcome.folder) << "\n";
+    return 0;
+}
+
+int runImportTool(const fs::path& working, const std::string& package, bool force,
+                  std::ostream& out, std::ostream& err) {
+    const OpenedPackage opened{fs::path(package)};
+    if (!opened.error().empty()) {
+        err << "mervo: " << opened.error() << "\n";
+        return 1;
+    }
+    const PackageInfo info = LoadModuleInfo(opened.folder());
+    if (!info.found) {
+        err << "mervo: no module package in " << package << " (" << info.status << ")\n";
+        return 1;
+    }
+    if (!info.complete) {
+        err << "mervo: the package of " << info.module
+            << " is incomplete (actions.lua, ident.lua, readme.txt and its mervo-cfg folder are "
+               "needed)\n";
+        return 1;
+    }
+    const ImportPlan plan =
+        importPlan(info.module, info.header.version, installedVersion(working, info.module));
+    out << plan.caption << "\n";
+    if (plan.kind == ImportKind::Downgrade && !force) {
+        err << "mervo: refusing a downgrade; add --force to install the older version\n";
+        return 1;
+    }
+    std::vector<std::string> copied;
+    if (!importModule(info, working, &copied)) {
+        err << "mervo: Failed to install Aircraft Module v" << info.header.version << " for "
+            << info.module << "\n";
+        return 1;
+    }
+    for (const auto& file : copied)
+        out << "  " << file << "\n";
+    out << "Aircraft Module for " << info.module << " v" << info.header.version << " installed\n";
+    return 0;
+}
+
+int runExportTool(const fs::path& working, const std::string& module, const std::string& target,
+                  bool zip, std::ostream& out, std::ostream& err) {
+    if (!fs::is_directory(working / "mervo" / "aircrafts" / module)) {
+        err << "mervo: no module \"" << module << "\" in " << text::pathToUtf8(working) << "\n";
+        return 1;
+    }
+    if (!fs::is_directory(target)) {
+        err << "mervo: the target " << target << " is not an existing folder\n";
+        return 1;
+    }
+    ModuleHeader h;
+    ReadModuleInfo(working / "mervo" / "aircrafts" / module / "readme.txt", h);
+    std::string error;
+    const fs::path package = CreateAircraftModule(module, h.version, target, working, &error);
+    if (package.empty()) {
+        err << "mervo: Failed to create new Aircraft Module v" << h.version << " for " << module
+            << ": " << error << "\n";
+        return 1;
+    }
+    if (zip) {
+        const fs::path file = package.string() + ".zip";
+        if (!writeZip(package, file, &error)) {
+            err << "mervo: " << error << "\n";
+            return 1;
+        }
+        std::error_code ec;
+        fs::remove_all(package, ec);
+        out << text::pathToUtf8(file) << "\n";
+        return 0;
+    }
+    out << text::pathToUtf8(package) << "\n";
+    return 0;
+}
+
+} // namespace mervo::maintenance

@@ -1,0 +1,777 @@
+#include "maintenance/ui/maintenance_page.h"
+
+#include "link/sim_link.h"
+#include "log/event_log.h"
+#include "maintenance/module_package.h"
+#include "maintenance/zip_package.h"
+#include "settings/config_backup.h"
+#include "state/current_module.h"
+#include "state/folders.h"
+#include "state/version.h"
+#include "util/dialogs.h"
+#include "util/text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <ctime>
+
+namespace mervo::maintenance {
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string str(const QString& s) {
+    return s.toStdString();
+}
+fs::path toPath(const QString& s) {
+    return fs::path(s.toStdU16String());
+}
+QString fromPath(const fs::path& p) {
+    return qs(text::pathToUtf8(p));
+}
+
+void colour(QLabel* l, const char* c) {
+    l->setStyleSheet(QString("color: %1;").arg(c));
+}
+
+QPushButton* button(const char* name, const QString& text) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    return b;
+}
+QLabel* label(const char* name, const QString& text = {}) {
+    auto* l = new QLabel(text);
+    l->setObjectName(name);
+    return l;
+}
+
+// "Old Ver = 2.0.0.1 (13 Dec 26)"-style text of a program file; "" when it has no version.
+std::string versionWithDate(const fs::path& program) {
+    const auto v = readProgramVersion(program);
+    if (!v)
+        return "";
+    const QDateTime when = QFileInfo(fromPath(program)).lastModified();
+    const std::string date = str(QLocale::c().toString(when, "d MMM yy"));
+    return v->longText() + " (" + date + ")";
+}
+
+QString fileSize(uint64_t bytes) {
+    return QLocale::c().formattedDataSize(qint64(bytes));
+}
+
+} // namespace
+
+MaintenancePage::MaintenancePage(QWidget* parent) : QWidget(parent) {
+    setObjectName("MaintenancePage");
+    build();
+    poll_ = new QTimer(this);
+    poll_->setInterval(100);
+    connect(poll_, &QTimer::timeout, this, &MaintenancePage::pollJob);
+}
+
+MaintenancePage::~MaintenancePage() {
+    if (job_)
+        job_->cancel = true;
+    if (worker_ && worker_->joinable())
+        worker_->join();
+}
+
+fs::path MaintenancePage::working() const {
+    return programFolders().mainFolder;
+}
+
+void MaintenancePage::build() {
+    auto* v = new QVBoxLayout(this);
+    auto* title = new QLabel("<h2>Maintenance</h2>");
+    banner_ = label("lblDeveloperMode", "DEVELOPER MODE");
+    colour(banner_, "red");
+    auto* top = new QHBoxLayout;
+    top->addWidget(title);
+    top->addStretch();
+    top->addWidget(banner_);
+    v->addLayout(top);
+
+    // backup and restore
+    auto* backupBox = new QGroupBox("Backup/Restore Modules Folder (including FSUIPC, MERVO, MERVO "
+                                    "configuration and associated files)");
+    auto* bg = new QGridLayout(backupBox);
+    selectTarget_ = button("btnSelectBackupTarget", "Select Backup Target");
+    target_ = new QLineEdit;
+    target_->setObjectName("edBackupTarget");
+    backup_ = button("btnBackup", "Backup Modules Folder && MERVO");
+    restore_ = button("btnRestore", "Restore Modules Folder && MERVO");
+    progressLabel_ = label("lblBackupProgress");
+    progress_ = new QProgressBar;
+    progress_->setObjectName("progressMaintenance");
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(true);
+    progress_->hide();
+    cancel_ = button("btnMaintenanceCancel", "Cancel");
+    cancel_->hide();
+    bg->addWidget(selectTarget_, 0, 0);
+    bg->addWidget(target_, 0, 1, 1, 3);
+    bg->addWidget(backup_, 1, 0);
+    bg->addWidget(restore_, 1, 1);
+    bg->addWidget(progressLabel_, 1, 2, 1, 2);
+    bg->addWidget(progress_, 2, 0, 1, 3);
+    bg->addWidget(cancel_, 2, 3);
+    v->addWidget(backupBox);
+
+    // core software
+    auto* coreBox = new QGroupBox;
+    auto* cg = new QGridLayout(coreBox);
+    coreCaption_ = label("lblCoreCaption", "Install MERVO Core Software");
+    coreSource_ = button("btnCoreSource", "Select MERVO Source");
+    coreField_ = new QLineEdit;
+    coreField_->setObjectName("edCoreSource");
+    oldVersion_ = label("lblOldVersion", "Old Ver = ");
+    newVersion_ = label("lblNewVersion", "New Ver = ");
+    coreAction_ = button("btnCoreAction", "Install Main MERVO Core Software");
+    coreStatus_ = label("lblCoreStatus");
+    cg->addWidget(coreCaption_, 0, 0, 1, 4);
+    cg->addWidget(coreSource_, 1, 0);
+    cg->addWidget(coreField_, 1, 1, 1, 3);
+    cg->addWidget(oldVersion_, 2, 0, 1, 2);
+    cg->addWidget(newVersion_, 2, 2, 1, 2);
+    cg->addWidget(coreAction_, 3, 0, 1, 2);
+    cg->addWidget(coreStatus_, 3, 2, 1, 2);
+    v->addWidget(coreBox);
+
+    // modules
+    auto* modBox = new QGroupBox;
+    auto* mg = new QGridLayout(modBox);
+    moduleCaption_ = label("lblModuleCaption", "Import Aircraft Module");
+    moduleFolder_ = button("btnModuleFolder", "Select Source Folder");
+    moduleField_ = new QLineEdit;
+    moduleField_->setObjectName("edModuleFolder");
+    modName_ = label("lblModName", "--");
+    modVersion_ = label("lblModVersion", "--");
+    modDate_ = label("lblModDate", "--");
+    moduleStatus_ = label("lblModuleStatus", "Nothing Selected");
+    moduleAction_ = button("btnModuleAction", "Import Module");
+    mg->addWidget(moduleCaption_, 0, 0, 1, 4);
+    mg->addWidget(moduleFolder_, 1, 0);
+    mg->addWidget(moduleField_, 1, 1, 1, 3);
+    mg->addWidget(modName_, 2, 0);
+    mg->addWidget(modVersion_, 2, 1);
+    mg->addWidget(modDate_, 2, 2);
+    mg->addWidget(moduleStatus_, 2, 3);
+    mg->addWidget(moduleAction_, 3, 0, 1, 2);
+    exportZip_ = new QCheckBox("as a .zip file");
+    exportZip_->setObjectName("cbExportZip");
+    mg->addWidget(exportZip_, 3, 2);
+    v->addWidget(modBox);
+
+    // fault diagnosis (the main window's settings view drives it by its name) and developer
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(button("btnFaultDiagnosis", "OFF - Turn Fault Diagnosis Mode On"));
+    bottom->addStretch();
+    v->addLayout(bottom);
+    developerRow_ = new QWidget;
+    auto* dr = new QHBoxLayout(developerRow_);
+    dr->setContentsMargins(0, 0, 0, 0);
+    for (auto [name, text] : {std::pair{"btnMcpConfig", "Create MCP Config Files"},
+                              std::pair{"btnMcpDefault", "Create MCP Default Files"}}) {
+        auto* b = button(name, text);
+        b->setEnabled(false);
+        b->setToolTip("Comes with the VRI panel files.");
+        dr->addWidget(b);
+    }
+    auto* uipc = button("btnTestUipc", "Test UIPC");
+    uipc->setEnabled(false);
+    uipc->setToolTip("Comes with the FSUIPC link tools.");
+    dr->addWidget(uipc);
+    auto* clean = button("btnTestCleanBackup", "Test Clean Backup");
+    dr->addWidget(clean);
+    dr->addStretch();
+    v->addWidget(developerRow_);
+    v->addStretch();
+
+    connect(selectTarget_, &QPushButton::clicked, this, &MaintenancePage::pickBackupTarget);
+    connect(backup_, &QPushButton::clicked, this, &MaintenancePage::backup);
+    connect(restore_, &QPushButton::clicked, this, &MaintenancePage::restore);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (job_)
+            job_->cancel = true;
+        cancel_->setEnabled(false);
+    });
+    connect(target_, &QLineEdit::textChanged, this, [this] { refreshBackup(); });
+    connect(coreSource_, &QPushButton::clicked, this, &MaintenancePage::pickCoreSource);
+    connect(coreField_, &QLineEdit::textChanged, this, [this] { refreshCore(); });
+    connect(coreAction_, &QPushButton::clicked, this, &MaintenancePage::coreAction);
+    connect(moduleFolder_, &QPushButton::clicked, this, &MaintenancePage::pickModuleFolder);
+    connect(moduleField_, &QLineEdit::textChanged, this, [this] { refreshModule(); });
+    connect(moduleAction_, &QPushButton::clicked, this, &MaintenancePage::moduleAction);
+    connect(clean, &QPushButton::clicked, this, &MaintenancePage::testCleanBackup);
+    showVariant(false);
+}
+
+void MaintenancePage::watchMenuEntry(QWidget* entry) {
+    entry->installEventFilter(this);
+}
+
+bool MaintenancePage::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonDblClick && o != this) {
+        const bool ctrl = static_cast<QMouseEvent*>(e)->modifiers() & Qt::ControlModifier;
+        if (ctrl) {
+            showVariant(true);
+        } else if (!busy()) {
+            setEnabled(false); // a double click without Ctrl disables the page
+        }
+        return false;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void MaintenancePage::showVariant(bool developer) {
+    developer_ = developer;
+    if (!busy())
+        setEnabled(true);
+    banner_->setVisible(developer);
+    developerRow_->setVisible(developer);
+    refresh();
+}
+
+void MaintenancePage::refresh() {
+    if (refreshing_)
+        return;
+    refreshing_ = true;
+    refreshBackup();
+    refreshCore();
+    refreshModule();
+    refreshing_ = false;
+}
+
+void MaintenancePage::refreshBackup() {
+    if (busy())
+        return;
+    const bool locked = currentModule().hasModule();
+    selectTarget_->setEnabled(!locked);
+    backup_->setEnabled(false);
+    restore_->setEnabled(false);
+    if (locked)
+        return;
+    const QString f = target_->text().trimmed();
+    if (f.isEmpty())
+        return;
+    const fs::path p = toPath(f);
+    std::error_code ec;
+    const bool complete = isCompleteInstallation(p);
+    backup_->setEnabled(fs::is_directory(p, ec) && !complete);
+    restore_->setEnabled(complete);
+}
+
+void MaintenancePage::refreshCore() {
+    if (busy())
+        return;
+    const bool locked = currentModule().hasModule();
+    const std::string old = versionWithDate(working() / "mervo.exe");
+    oldVersion_->setText(qs((developer_ ? "Current Ver = " : "Old Ver = ") + old));
+    coreSource_->setEnabled(!locked);
+    if (developer_) {
+        coreCaption_->setText("Build MERVO Core Software");
+        coreSource_->setText("Build MERVO Software");
+        coreAction_->setText("Build Main MERVO Core Software");
+        coreAction_->setEnabled(!locked);
+        newVersion_->setText("-");
+        return;
+    }
+    coreCaption_->setText("Install MERVO Core Software");
+    coreSource_->setText("Select MERVO Source");
+    coreAction_->setText("Install Main MERVO Core Software");
+    coreAction_->setEnabled(false);
+    auto status = [&] {
+        coreStatus_->setText(locked ? "Deselect Aircraft first" : "");
+        colour(coreStatus_, "red");
+    };
+    QString s = coreField_->text().trimmed();
+    if (s.isEmpty())
+        return status();
+    if (!fs::is_directory(toPath(s))) {
+        _log("changeInstallMERVOCaption - Error finding " + str(s), logcat::Error);
+        coreStatus_->setText("There was a problem finding the MERVO Install folder");
+        colour(coreStatus_, "red");
+        return;
+    }
+    fs::path root = toPath(s);
+    if (!s.contains(kInstallLocation))
+        root /= kInstallLocation;
+    const NewMervo check = checkNewMERVO(root);
+    if (check == NewMervo::Valid && !locked) {
+        if (fromPath(root) != s) {
+            QSignalBlocker block(coreField_);
+            coreField_->setText(fromPath(root));
+        }
+        const std::string next = versionWithDate(root / "mervo.exe");
+        newVersion_->setText(qs("New Ver = " + next));
+        coreAction_->setText("Install MERVO Software ");
+        coreAction_->setEnabled(true);
+        coreStatus_->setText("");
+        _log("Old MERVO Version " + old + " - " + text::pathToUtf8(working() / "mervo.exe"),
+             logcat::Trace);
+        _log("New MERVO Version " + next + " - " + text::pathToUtf8(root), logcat::Trace);
+        const int c = compareVersions(next, old);
+        if (c < 0)
+            _log("The new version of MERVO (" + next + ") is older than the existing version (" +
+                     old + ")",
+                 logcat::Trace);
+        else if (c == 0)
+            _log("The new version of MERVO (" + next + " is the same as the existing version ",
+                 logcat::Trace);
+    } else {
+        coreAction_->setText("Install MERVO Software");
+        status();
+    }
+}
+
+void MaintenancePage::refreshModule() {
+    if (busy())
+        return;
+    const bool selected = currentModule().hasModule();
+    const QString field = moduleField_->text().trimmed();
+    auto showInfo = [&](const PackageInfo& i) {
+        modName_->setText(qs(i.header.module));
+        modVersion_->setText(qs(i.header.version));
+        modDate_->setText(qs(i.header.date));
+        for (QLabel* l : {modName_, modVersion_, modDate_})
+            l->setVisible(i.found);
+    };
+    exportZip_->setVisible(selected && developer_);
+    if (selected && !developer_) {
+        moduleCaption_->setText("Import Aircraft Module");
+        moduleFolder_->setText("Select Source Folder");
+        moduleFolder_->setEnabled(false);
+        moduleStatus_->setText("Select --Aircrafts-- first");
+        colour(moduleStatus_, "red");
+        for (QLabel* l : {modName_, modVersion_, modDate_})
+            l->hide();
+        moduleAction_->setText("Import Module");
+        moduleAction_->setEnabled(false);
+        return;
+    }
+    moduleFolder_->setEnabled(true);
+    if (selected) {
+        moduleCaption_->setText("Export Aircraft Module");
+        moduleStatus_->setText("");
+        moduleFolder_->setText("Select Target Folder");
+        moduleAction_->setText("Export New Module");
+        moduleAction_->setEnabled(false);
+        if (field.isEmpty())
+            return;
+        const PackageInfo there = LoadModuleInfo(toPath(field));
+        if (there.found)
+            return;
+        const std::string m = currentModule().moduleName;
+        ModuleHeader h;
+        ReadModuleInfo(working() / "mervo" / "aircrafts" / m / "readme.txt", h);
+        modName_->setText(qs(h.module));
+        modVersion_->setText(qs(h.version));
+        modDate_->setText(qs(h.date));
+        for (QLabel* l : {modName_, modVersion_, modDate_})
+            l->show();
+        moduleStatus_->setText(qs(m));
+        colour(moduleStatus_, "black");
+        moduleAction_->setText(qs("Export New Module for " + m + " v" + h.version));
+        const PackageInfo done = LoadModuleInfo(toPath(field) / packageName(m, h.version));
+        moduleAction_->setEnabled(!(done.found && done.complete && done.module == m));
+        return;
+    }
+    moduleCaption_->setText("Import Aircraft Module");
+    moduleFolder_->setText("Select Source Folder");
+    moduleAction_->setText("Import Module");
+    moduleAction_->setEnabled(false);
+    if (field.isEmpty()) {
+        moduleStatus_->setText("Nothing Selected");
+        colour(moduleStatus_, "black");
+        return;
+    }
+    const OpenedPackage opened(toPath(field));
+    const PackageInfo info = LoadModuleInfo(opened.folder());
+    showInfo(info);
+    moduleStatus_->setText(qs(info.status));
+    colour(moduleStatus_, info.found ? "green" : "black");
+    if (!info.found)
+        return;
+    const std::string vp = info.header.version;
+    if (vp != "0.0")
+        moduleAction_->setText(
+            qs(importPlan(info.module, vp, installedVersion(working(), info.module)).caption));
+    if (!isZipFile(toPath(field)) && fromPath(info.root) != field) {
+        QSignalBlocker block(moduleField_);
+        moduleField_->setText(fromPath(info.root));
+    }
+    moduleAction_->setEnabled(info.complete);
+}
+
+void MaintenancePage::setButtonsLocked(bool locked) {
+    // Only the buttons locked here come back: those waiting for other features stay off.
+    if (locked) {
+        lockedButtons_.clear();
+        for (QPushButton* b : findChildren<QPushButton*>())
+            if (b != cancel_ && b->objectName() != "btnFaultDiagnosis" && b->isEnabled()) {
+                lockedButtons_.push_back(b);
+                b->setEnabled(false);
+            }
+    } else {
+        for (const auto& b : lockedButtons_)
+            if (b)
+                b->setEnabled(true);
+        lockedButtons_.clear();
+    }
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        e->setReadOnly(locked);
+}
+
+void MaintenancePage::pickBackupTarget() {
+    QFileDialog d(this, "Select Destination Folder for MERVO Backup",
+                  QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    d.setFileMode(QFileDialog::Directory);
+    d.setOption(QFileDialog::ShowDirsOnly);
+    d.setLabelText(QFileDialog::Accept, "Select");
+    d.selectFile(target_->text());
+    target_->setText(d.exec() ? d.selectedFiles().value(0) : QString());
+}
+
+void MaintenancePage::backup() {
+    const QString field = qs(backupTargetField(str(target_->text())));
+    if (field != target_->text())
+        target_->setText(field);
+    const fs::path target = toPath(field.trimmed());
+    const std::string name =
+        backupFolderName(programVersion(), linkState().fsuipcVersion, timeStampText());
+    const fs::path work = working();
+    runJob(
+        "Backing up", true,
+        [work, target, name](MaintenanceJob& job) { return runBackup(work, target, name, &job); },
+        [this](const Outcome& o) {
+            if (o.ok)
+                dialogs().message(DialogKind::Information, "MERVO",
+                                  "Modules and MERVO backup successful to\r\n" +
+                                      text::pathToUtf8(o.folder),
+                                  ButtonOk);
+            else if (o.cancelled)
+                progressLabel_->setText("Backup cancelled");
+            else
+                dialogs().message(DialogKind::Warning, "MERVO",
+                                  o.message.rfind("Backup", 0) == 0 ? "Backup failed" : o.message,
+                                  ButtonOk);
+        });
+}
+
+void MaintenancePage::restore() {
+    const fs::path from = toPath(target_->text().trimmed());
+    _log("Restore MERVO ...", logcat::Detail);
+    bool wipe = false;
+    if (dialogs().message(DialogKind::Confirmation, "MERVO",
+                          "Do you want to delete the existing Modules folder\r\nand MERVO "
+                          "modules?\r\n\r\nEnsure you have a valid backup first. There is no "
+                          "going back.",
+                          ButtonYes | ButtonNo) == ButtonYes)
+        wipe = dialogs().message(DialogKind::Warning, "MERVO",
+                                 " Are you absolutely sure? There is no going back!!!",
+                                 ButtonYes | ButtonCancel) == ButtonYes;
+    if (wipe)
+        _log("Restore MERVO - delete existing MERVO ...", logcat::Detail);
+    const fs::path work = working();
+    runJob(
+        "Restoring", false,
+        [from, work, wipe](MaintenanceJob& job) { return runRestore(from, work, wipe, &job); },
+        [this, from](const Outcome& o) {
+            if (!o.ok) {
+                dialogs().message(DialogKind::Warning, "MERVO",
+                                  "MERVO Restore failed\r\n\r\n" + o.message, ButtonOk);
+            } else {
+                const std::string name = text::pathToUtf8(o.folder.filename());
+                const auto answer = dialogs().message(
+                    DialogKind::Information, "MERVO",
+                    "Modules folder and MERVO successfully restored from\r\n" +
+                        text::pathToUtf8(from) +
+                        "\r\n\r\nYou will need to close MERVO and manually delete\r\nthe "
+                        "existing MERVO.EXE and rename the restored file\r\n" +
+                        name +
+                        " to MERVO.EXE before continuing.\r\n\r\nDo you wish to close "
+                        "MERVO now?",
+                    ButtonYes | ButtonNo);
+                if (answer == ButtonYes) {
+                    _log("User closed MERVO after restore (" + name + ") ...", logcat::Detail);
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(fromPath(working())));
+                    emit closeRequested();
+                }
+            }
+            emit modulesChanged();
+        });
+}
+
+void MaintenancePage::pickCoreSource() {
+    QFileDialog d(this,
+                  developer_ ? "Select MERVO Export Folder" : "Select MERVO Installation Folder",
+                  coreField_->text());
+    d.setFileMode(QFileDialog::Directory);
+    d.setOption(QFileDialog::ShowDirsOnly);
+    d.setLabelText(QFileDialog::Accept, "Select");
+    oldVersion_->setText(developer_ ? "Current Ver = " : "Old Ver = ");
+    newVersion_->setText(developer_ ? "-" : "New Ver = ");
+    coreField_->setText(d.exec() ? d.selectedFiles().value(0) : QString());
+}
+
+void MaintenancePage::coreAction() {
+    if (developer_) {
+        const fs::path folder = toPath(coreField_->text().trimmed());
+        const fs::path work = working();
+        const ProgramVersion version =
+            readProgramVersion(work / "mervo.exe").value_or(ProgramVersion{});
+        coreStatus_->setText("please wait...");
+        colour(coreStatus_, "black");
+        runJob(
+            "Exporting", true,
+            [work, folder, version](MaintenanceJob& job) {
+                return exportCore(work, folder, version, &job);
+            },
+            [this](const Outcome& o) {
+                coreStatus_->clear();
+                if (o.ok)
+                    dialogs().message(DialogKind::Information, "MERVO",
+                                      "MERVO Core Exported successfully.", ButtonYes);
+                else if (!o.cancelled)
+                    dialogs().message(DialogKind::Warning, "MERVO", o.message, ButtonOk);
+                emit modulesChanged();
+            });
+        return;
+    }
+    fs::path root = toPath(coreField_->text().trimmed());
+    if (!coreField_->text().contains(kInstallLocation))
+        root /= kInstallLocation;
+    bool wipe = false;
+    if (dialogs().message(DialogKind::Confirmation, "MERVO",
+                          "Do you want to delete the existing MERVO software\r\nand MERVO "
+                          "modules?\r\n\r\nEnsure you have a valid backup first. There is no "
+                          "going back.",
+                          ButtonYes | ButtonNo) == ButtonYes)
+        wipe = dialogs().message(DialogKind::Warning, "MERVO",
+                                 " Are you absolutely sure? There is no going back!!!",
+                                 ButtonYes | ButtonCancel) == ButtonYes;
+    QString version = newVersion_->text();
+    version.remove("New Ver = ").remove('.');
+    const std::string name = "MERVO_" + str(version) + ".exe";
+    const fs::path work = working();
+    runJob(
+        "Installing", false,
+        [root, work, wipe, name](MaintenanceJob& job) {
+            return runInstall(root, work, wipe, name, &job);
+        },
+        [this, root, name](const Outcome& o) {
+            if (!o.ok) {
+                dialogs().message(DialogKind::Warning, "MERVO",
+                                  "Installation failed\r\n\r\n" + o.message, ButtonOk);
+            } else if (dialogs().message(
+                           DialogKind::Information, "MERVO",
+                           "MERVO software successfully installed from:\r\n\r\n" +
+                               text::pathToUtf8(root) + "\r\n\r\nto:\r\n\r\n" +
+                               text::pathToUtf8(working()) +
+                               "\r\n\r\nYou will need to close MERVO and manually delete\r\nthe "
+                               "existing MERVO.EXE and rename the restored file\r\n" +
+                               name +
+                               " to MERVO.EXE before continuing.\r\n\r\nDo you wish to "
+                               "close MERVO now?",
+                           ButtonYes | ButtonNo) == ButtonYes) {
+                _log("User closed MERVO after install (" + name + ") ...", logcat::Detail);
+                emit closeRequested();
+            }
+            emit modulesChanged();
+        });
+}
+
+void MaintenancePage::pickModuleFolder() {
+    const bool exporting = currentModule().hasModule();
+    QFileDialog d(this,
+                  exporting ? "Select Target Folder to create Aircraft Module"
+                            : "Select Aircraft Module Folder to install",
+                  moduleField_->text());
+    if (exporting) {
+        d.setFileMode(QFileDialog::Directory);
+        d.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        // A package folder, or a .zip package.
+        d.setFileMode(QFileDialog::AnyFile);
+        d.setNameFilter("Module packages (*.zip);;All files (*)");
+    }
+    d.setLabelText(QFileDialog::Accept, "Select");
+    moduleField_->setText(d.exec() ? d.selectedFiles().value(0) : QString());
+}
+
+void MaintenancePage::moduleAction() {
+    const fs::path work = working();
+    const fs::path folder = toPath(moduleField_->text().trimmed());
+    if (currentModule().hasModule()) {
+        const std::string m = currentModule().moduleName;
+        const std::string v = str(modVersion_->text());
+        const bool zip = exportZip_->isChecked();
+        runJob(
+            "Exporting", true,
+            [m, v, folder, work, zip](MaintenanceJob& job) {
+                Outcome o;
+                o.folder = CreateAircraftModule(m, v, folder, work, &o.message, &job);
+                o.cancelled = job.cancelled();
+                o.ok = !o.folder.empty();
+                if (o.ok && zip) {
+                    o.ok = writeZip(o.folder, o.folder.string() + ".zip", &o.message);
+                    std::error_code ec;
+                    fs::remove_all(o.folder, ec);
+                }
+                return o;
+            },
+            [m, v, folder](const Outcome& o) {
+                if (o.cancelled)
+                    return;
+                if (o.ok)
+                    dialogs().message(DialogKind::Information, "MERVO",
+                                      "Aircraft Module for " + m + " v" + v + " created in\r\n" +
+                                          text::pathToUtf8(folder),
+                                      ButtonOk);
+                else
+                    dialogs().message(
+                        DialogKind::Error, "MERVO",
+                        "Failed to create new Aircraft Module v" + v + "\r\n for " + m, ButtonOk);
+            });
+        return;
+    }
+    auto opened = std::make_shared<OpenedPackage>(folder);
+    const PackageInfo info = LoadModuleInfo(opened->folder());
+    moduleStatus_->setText("Please wait ...");
+    colour(moduleStatus_, "black");
+    runJob(
+        "Importing", false,
+        [info, work, opened](MaintenanceJob&) {
+            Outcome o;
+            o.ok = importModule(info, work);
+            return o;
+        },
+        [this, info](const Outcome& o) {
+            const std::string v = info.header.version;
+            if (o.ok)
+                dialogs().message(DialogKind::Information, "MERVO",
+                                  "Aircraft Module for " + info.module + " v" + v + " installed",
+                                  ButtonOk);
+            else
+                dialogs().message(DialogKind::Error, "MERVO",
+                                  "Failed to install Aircraft Module v" + v + " for " + info.module,
+                                  ButtonOk);
+            emit modulesChanged();
+            _log("Aircraft Selector initialized", logcat::File);
+        });
+}
+
+void MaintenancePage::testCleanBackup() {
+    const fs::path folder = programFolders().aircraftConfigFolder / currentModule().moduleName;
+    _log("Clean Backup Path = " + text::pathToUtf8(folder / "backup"), logcat::Event);
+    TidyBackups(folder, folder / "backup");
+}
+
+void MaintenancePage::runJob(const QString& what, bool cancellable,
+                             std::function<Outcome(MaintenanceJob&)> work,
+                             std::function<void(const Outcome&)> done) {
+    if (busy())
+        return;
+    job_ = std::make_unique<MaintenanceJob>();
+    finished_ = std::make_shared<std::atomic<bool>>(false);
+    outcome_ = std::make_shared<Outcome>();
+    done_ = std::move(done);
+    setButtonsLocked(true);
+    progressLabel_->setText(what + " ...");
+    progress_->setValue(0);
+    progress_->setFormat(what + " ...");
+    progress_->show();
+    cancel_->setVisible(cancellable);
+    cancel_->setEnabled(cancellable);
+    worker_ = std::make_unique<std::thread>(
+        [job = job_.get(), finished = finished_, outcome = outcome_, work = std::move(work)] {
+            try {
+                *outcome = work(*job);
+            } catch (const std::exception& e) {
+                outcome->ok = false;
+                outcome->message = e.what();
+            }
+            *finished = true;
+        });
+    poll_->start();
+}
+
+void MaintenancePage::pollJob() {
+    if (!job_)
+        return;
+    const uint64_t files = job_->files, total = job_->totalFiles;
+    const uint64_t bytes = job_->bytes, totalBytes = job_->totalBytes;
+    if (totalBytes > 0)
+        progress_->setValue(int(1000.0 * double(bytes) / double(totalBytes)));
+    if (total > 0)
+        progress_->setFormat(QString("%1 of %2 files, %3 of %4")
+                                 .arg(files)
+                                 .arg(total)
+                                 .arg(fileSize(bytes), fileSize(totalBytes)));
+    if (!*finished_)
+        return;
+    waitForJob();
+}
+
+void MaintenancePage::waitForJob() {
+    if (!worker_)
+        return;
+    worker_->join();
+    worker_.reset();
+    poll_->stop();
+    const Outcome outcome = *outcome_;
+    job_.reset();
+    progress_->hide();
+    cancel_->hide();
+    progressLabel_->clear();
+    setButtonsLocked(false);
+    auto done = std::move(done_);
+    done_ = nullptr;
+    if (done)
+        done(outcome);
+    refresh();
+}
+
+bool MaintenancePage::allowClose() {
+    if (!busy())
+        return true;
+    const bool cancellable = cancel_->isVisible();
+    const auto answer = dialogs().message(
+        DialogKind::Confirmation, "MERVO",
+        cancellable ? "A backup or export is still running.\r\n\r\nStop it and close MERVO?"
+                    : "A restore, install or import is still running.\r\n\r\nWait for it to "
+                      "end and close MERVO?",
+        ButtonYes | ButtonNo);
+    if (answer != ButtonYes)
+        return false;
+    if (cancellable)
+        job_->cancel = true;
+    while (finished_ && !*finished_)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    waitForJob();
+    return true;
+}
+
+} // namespace mervo::maintenance

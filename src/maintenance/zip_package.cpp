@@ -1,0 +1,171 @@
+#include "maintenance/zip_package.h"
+
+#include "log/event_log.h"
+#include "maintenance/maintenance.h"
+#include "util/text.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <vector>
+
+namespace mervo::maintenance {
+namespace {
+
+std::string lowerExt(const fs::path& p) {
+    std::string e = p.extension().string();
+    std::transform(e.begin(), e.end(), e.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return e;
+}
+
+bool fail(std::string* error, const std::string& why) {
+    if (error)
+        *error = why;
+    return false;
+}
+
+} // namespace
+
+bool isZipFile(const fs::path& path) {
+    std::error_code ec;
+    return lowerExt(path) == ".zip" && fs::is_regular_file(path, ec);
+}
+
+bool extractZip(const fs::path& zip, const fs::path& into, std::string* error) {
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (archive_read_open_filename(a, zip.c_str(), 65536) != ARCHIVE_OK) {
+        const std::string why = archive_error_string(a) ? archive_error_string(a) : "cannot open";
+        archive_read_free(a);
+        return fail(error, text::pathToUtf8(zip) + ": " + why);
+    }
+    std::error_code ec;
+    fs::create_directories(into, ec);
+    bool ok = true;
+    archive_entry* entry = nullptr;
+    int r;
+    while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
+        const char* raw = archive_entry_pathname(entry);
+        const std::string name = raw ? raw : "";
+        const auto type = archive_entry_filetype(entry);
+        const auto target = pathInside(into, name);
+        if (!target || archive_entry_hardlink(entry) || type == AE_IFLNK) {
+            _log("extractZip - entry outside the package skipped - " + name, logcat::Error);
+            continue;
+        }
+        if (type == AE_IFDIR) {
+            fs::create_directories(*target, ec);
+            continue;
+        }
+        if (type != AE_IFREG)
+            continue;
+        fs::create_directories(target->parent_path(), ec);
+        // A folder on the way may have been a link written earlier: check again.
+        if (!pathInside(into, name)) {
+            _log("extractZip - entry outside the package skipped - " + name, logcat::Error);
+            continue;
+        }
+        std::ofstream out(*target, std::ios::binary | std::ios::trunc);
+        const void* buf;
+        size_t size;
+        la_int64_t offset;
+        while (archive_read_data_block(a, &buf, &size, &offset) == ARCHIVE_OK)
+            out.write(static_cast<const char*>(buf), static_cast<std::streamsize>(size));
+        if (!out) {
+            ok = fail(error, "cannot write " + text::pathToUtf8(*target));
+        }
+    }
+    if (r != ARCHIVE_EOF)
+        ok = fail(error, archive_error_string(a) ? archive_error_string(a) : "damaged archive");
+    archive_read_free(a);
+    return ok;
+}
+
+bool writeZip(const fs::path& folder, const fs::path& zipFile, std::string* error) {
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    const fs::path partial = zipFile.string() + ".partial";
+    if (archive_write_open_filename(a, partial.c_str()) != ARCHIVE_OK) {
+        const std::string why = archive_error_string(a) ? archive_error_string(a) : "cannot write";
+        archive_write_free(a);
+        return fail(error, text::pathToUtf8(zipFile) + ": " + why);
+    }
+    bool ok = true;
+    const fs::path base =
+        folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
+    // Folders too: an empty module configuration folder belongs to a complete package.
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if ((it->is_regular_file() || it->is_directory()) && !it->is_symlink())
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        const std::string name = (base / file.lexically_relative(folder)).generic_string();
+        if (fs::is_directory(file)) {
+            archive_entry* d = archive_entry_new();
+            archive_entry_set_pathname(d, (name + "/").c_str());
+            archive_entry_set_filetype(d, AE_IFDIR);
+            archive_entry_set_perm(d, 0755);
+            if (archive_write_header(a, d) != ARCHIVE_OK)
+                ok =
+                    fail(error, archive_error_string(a) ? archive_error_string(a) : "write failed");
+            archive_entry_free(d);
+            continue;
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name.c_str());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
+        if (archive_write_header(a, e) != ARCHIVE_OK ||
+            archive_write_data(a, data.data(), data.size()) < 0)
+            ok = fail(error, archive_error_string(a) ? archive_error_string(a) : "write failed");
+        archive_entry_free(e);
+        if (!ok)
+            break;
+    }
+    if (archive_write_close(a) != ARCHIVE_OK)
+        ok = fail(error, archive_error_string(a) ? archive_error_string(a) : "write failed");
+    archive_write_free(a);
+    if (ok)
+        fs::rename(partial, zipFile, ec);
+    if (!ok || ec) {
+        fs::remove(partial, ec);
+        return ok ? fail(error, ec.message()) : false;
+    }
+    return true;
+}
+
+OpenedPackage::OpenedPackage(const fs::path& path) : folder_(path) {
+    if (!isZipFile(path))
+        return;
+    std::random_device rd;
+    temporary_ = fs::temp_directory_path() / ("mervo-package-" + std::to_string(rd()));
+    folder_ = temporary_;
+    if (!extractZip(path, temporary_, &error_))
+        _log("LoadModuleInfo - " + error_, logcat::Error);
+    // A zip holds one folder (the package) or the package's content directly.
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(temporary_, ec))
+        entries.push_back(e.path());
+    if (entries.size() == 1 && fs::is_directory(entries.front()) &&
+        !fs::exists(temporary_ / "mervo"))
+        folder_ = entries.front();
+}
+
+OpenedPackage::~OpenedPackage() {
+    if (!temporary_.empty()) {
+        std::error_code ec;
+        fs::remove_all(temporary_, ec);
+    }
+}
+
+} // namespace mervo::maintenance

@@ -1,0 +1,38 @@
+// Module packages as .zip files, read and written with libarchive.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace mervo::maintenance {
+
+namespace fs = std::filesystem;
+
+bool isZipFile(const fs::path& path);
+
+// Unpacks `zip` into the folder `into` (created). Entries whose names would leave the folder
+// ("..", absolute, drive letters) and links are skipped with a log line.
+bool extractZip(const fs::path& zip, const fs::path& into, std::string* error = nullptr);
+
+// Writes every file below `folder` into `zipFile`, named from the folder's own name down
+// ("Boeing_737_v1_2/mervo/...").
+bool writeZip(const fs::path& folder, const fs::path& zipFile, std::string* error = nullptr);
+
+// A package to read: the folder itself, or a .zip unpacked into a temporary folder that is
+// removed with this object.
+class OpenedPackage {
+public:
+    explicit OpenedPackage(const fs::path& path);
+    ~OpenedPackage();
+    OpenedPackage(const OpenedPackage&) = delete;
+    OpenedPackage& operator=(const OpenedPackage&) = delete;
+    const fs::path& folder() const { return folder_; }
+    const std::string& error() const { return error_; }
+
+private:
+    fs::path folder_;
+    fs::path temporary_;
+    std::string error_;
+};
+
+} // namespace mervo::maintenance
