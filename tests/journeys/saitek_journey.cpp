@@ -57,9 +57,8 @@ TEST_F(SaitekJourney, UntouchedPanelsShowTheirIdlePatterns) {
     m.close();
 }
 
-// Needs the relay of input reports to the panels' entry points (the joystick input issue):
-// enable when it is on main.
-TEST_F(SaitekJourney, DISABLED_KnobsButtonsAndGearReachTheSimulatorAndThePanels) {
+// The relay hands the panels' reports to their entry points, as a user's knob turn does.
+TEST_F(SaitekJourney, KnobsButtonsAndGearReachTheSimulatorAndThePanels) {
     Mervo& m = startMervo("saitek live");
     ASSERT_TRUE(m.running());
     m.mark("saitek live");
