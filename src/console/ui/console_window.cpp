@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -440,12 +441,23 @@ void ConsoleWindow::loadSettings() {
 // ---- event log ---------------------------------------------------------------------------
 
 void ConsoleWindow::appendLine(std::string_view line) {
+    // Workers (backups, panel writes, checks) log too; widgets belong to the GUI thread.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, l = std::string(line)] { appendLine(l); }, Qt::QueuedConnection);
+        return;
+    }
     appendCapped(*viewAdapter_, line);
     if (!inRead_)
         viewAdapter_->flush();
 }
 
 void ConsoleWindow::appendErrorLine(std::string_view line) {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, l = std::string(line)] { appendErrorLine(l); }, Qt::QueuedConnection);
+        return;
+    }
     appendCapped(*viewAdapter_, line);
     if (!inRead_)
         viewAdapter_->flush();

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <thread>
 
 using namespace mervo;
 
@@ -86,6 +87,17 @@ private slots:
         QCOMPARE(formats[0].start, 4);
         QCOMPARE(formats[0].length, 13);
         QCOMPARE(formats[0].format.foreground().color(), QColor(255, 0, 0));
+    }
+
+    // A backup or panel worker that logs an error reaches the view on the GUI thread.
+    void errorLinesFromWorkerThreadsArriveOnTheGuiThread() {
+        ConsoleWindow w;
+        QVERIFY(w.openTail(log_));
+        const int before = viewLines(w).size();
+        std::thread worker([] { _log("worker failed", logcat::Error); });
+        worker.join();
+        QCOMPARE(viewLines(w).size(), before);
+        QTRY_VERIFY(viewLines(w).contains(QStringLiteral("[ERROR] worker failed")));
     }
 
     void pauseAndSpace() {
