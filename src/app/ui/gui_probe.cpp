@@ -1,6 +1,7 @@
 #include "app/ui/gui_probe.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -220,13 +221,20 @@ QString widgetText(QWidget* w) {
 std::string describe(QWidget* w) {
     auto* b = qobject_cast<QAbstractButton*>(w);
     auto* c = qobject_cast<QComboBox*>(w);
+    // A list or grid: its current row, its rows and the current row's first cell.
+    auto* v = qobject_cast<QAbstractItemView*>(w);
+    const QModelIndex current = v ? v->currentIndex() : QModelIndex();
+    const int index = c ? c->currentIndex() : v ? current.row() : -1;
+    const int count = c ? c->count() : v && v->model() ? v->model()->rowCount() : 0;
+    const QString text =
+        v ? current.siblingAtColumn(0).data(Qt::DisplayRole).toString() : widgetText(w);
     return QString("ok enabled=%1 visible=%2 checked=%3 index=%4 count=%5 text=%6")
         .arg(w->isEnabled())
         .arg(w->isVisible())
         .arg(b && b->isChecked())
-        .arg(c ? c->currentIndex() : -1)
-        .arg(c ? c->count() : 0)
-        .arg(escaped(widgetText(w)))
+        .arg(index)
+        .arg(count)
+        .arg(escaped(text))
         .toStdString();
 }
 

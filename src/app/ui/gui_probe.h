@@ -11,6 +11,8 @@
 //   mark <text>          names the step that follows (reported with the lag)
 //   ping                 answered by the GUI thread
 //   get <name>           ok enabled=0|1 visible=0|1 checked=0|1 index=N count=N text=...
+//                        (a list or grid: index is its current row, count its rows, text the
+//                        current row's first cell)
 //   items <name>         the entries of a combo box, tab-separated
 //   click <name>         mouse press and release on the widget's centre (on a check box: its box)
 //   select <name> <text> chooses a combo box entry as a user does (text as shown, or trimmed)
