@@ -10,6 +10,7 @@
 #include "state/version.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "vri/vri_config.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -192,13 +193,16 @@ void MaintenancePage::build() {
     developerRow_ = new QWidget;
     auto* dr = new QHBoxLayout(developerRow_);
     dr->setContentsMargins(0, 0, 0, 0);
-    for (auto [name, text] : {std::pair{"btnMcpConfig", "Create MCP Config Files"},
-                              std::pair{"btnMcpDefault", "Create MCP Default Files"}}) {
-        auto* b = button(name, text);
-        b->setEnabled(false);
-        b->setToolTip("Comes with the VRI panel files.");
-        dr->addWidget(b);
-    }
+    auto* mcpConfig = button("btnMcpConfig", "Create MCP Config Files");
+    mcpConfig->setEnabled(false);
+    mcpConfig->setToolTip("Comes with the panel type conversion.");
+    dr->addWidget(mcpConfig);
+    auto* mcpDefault = button("btnMcpDefault", "Create MCP Default Files");
+    connect(mcpDefault, &QPushButton::clicked, this, [] {
+        vri::vriConfig().createDefaultFiles(currentModule().moduleName,
+                                            currentModule().hasModule());
+    });
+    dr->addWidget(mcpDefault);
     auto* uipc = button("btnTestUipc", "Test UIPC");
     uipc->setEnabled(false);
     uipc->setToolTip("Comes with the FSUIPC link tools.");

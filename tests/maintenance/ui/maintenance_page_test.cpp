@@ -137,7 +137,8 @@ private slots:
         QTest::mouseDClick(&entry, Qt::LeftButton, Qt::ControlModifier);
         QVERIFY(page.developer() && banner->isVisible());
         QVERIFY(page.findChild<QPushButton*>("btnTestCleanBackup")->isVisible());
-        QVERIFY(!page.findChild<QPushButton*>("btnMcpDefault")->isEnabled());
+        QVERIFY(!page.findChild<QPushButton*>("btnMcpConfig")->isEnabled());
+        QVERIFY(page.findChild<QPushButton*>("btnMcpDefault")->isEnabled());
         QCOMPARE(page.findChild<QPushButton*>("btnCoreAction")->text(),
                  QString("Build Main MERVO Core Software"));
         QTest::mouseDClick(&entry, Qt::LeftButton);
@@ -165,7 +166,8 @@ private slots:
         QVERIFY(fs::exists(to / "Airbus_A320neo_v1_3/mervo/aircrafts/Airbus A320neo/actions.lua"));
         QVERIFY(!action->isEnabled());
         // Buttons waiting for other features stay off after the work.
-        QVERIFY(!page.findChild<QPushButton*>("btnMcpDefault")->isEnabled());
+        QVERIFY(!page.findChild<QPushButton*>("btnMcpConfig")->isEnabled());
+        QVERIFY(page.findChild<QPushButton*>("btnMcpDefault")->isEnabled());
         QVERIFY(page.findChild<QPushButton*>("btnTestCleanBackup")->isEnabled());
         currentModule() = ModuleSelection{};
     }
