@@ -85,9 +85,12 @@ std::string blockPictureName(std::string name, int mcpType) {
     if (mcpType != 2)
         return name;
     for (std::string_view from : {"efis_mcp", "user_mcp"}) {
-        auto pos = name.find(from);
-        if (pos != std::string::npos)
-            name.insert(pos + from.size(), "2");
+        const auto pos = name.find(from);
+        if (pos != std::string::npos) {
+            // Rebuilt rather than inserted in place: GCC 12 warns (-Wrestrict) on the insert.
+            const size_t end = pos + from.size();
+            name = name.substr(0, end) + "2" + name.substr(end);
+        }
     }
     return name;
 }
