@@ -497,7 +497,7 @@ int compareVersions(const std::string& a, const std::string& b) {
     return 0;
 }
 
-std::optional<fs::path> pathInside(const fs::path& root, const std::string& relative) {
+std::optional<fs::path> safeRelative(const std::string& relative) {
     std::string r = relative;
     std::replace(r.begin(), r.end(), '\\', '/');
     if (r.empty() || r.front() == '/')
@@ -510,17 +510,24 @@ std::optional<fs::path> pathInside(const fs::path& root, const std::string& rela
     for (const auto& part : rel)
         if (part == "..")
             return std::nullopt;
+    return rel;
+}
+
+std::optional<fs::path> pathInside(const fs::path& root, const std::string& relative) {
+    const auto rel = safeRelative(relative);
+    if (!rel)
+        return std::nullopt;
     // No link on the way may lead out.
     fs::path at = root;
     std::error_code ec;
-    for (const auto& part : rel) {
+    for (const auto& part : *rel) {
         if (part.empty() || part == ".")
             continue;
         at /= part;
         if (fs::is_symlink(fs::symlink_status(at, ec)))
             return std::nullopt;
     }
-    return root / rel;
+    return root / *rel;
 }
 
 } // namespace mervo::maintenance

@@ -100,5 +100,8 @@ int compareVersions(const std::string& a, const std::string& b);
 // `relative` (from a package or extras.txt, "\" or "/" separated) below `root`; nullopt when
 // it would leave the root: "..", an absolute path, a drive letter, or a link on the way.
 std::optional<fs::path> pathInside(const fs::path& root, const std::string& relative);
+// The name checks of pathInside without a folder: nullopt for "..", absolute paths, drive
+// letters.
+std::optional<fs::path> safeRelative(const std::string& relative);
 
 } // namespace mervo::maintenance

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <vector>
 
 namespace mervo::maintenance {
@@ -28,7 +31,139 @@ bool fail(std::string* error, const std::string& why) {
     return false;
 }
 
+// The tree extractZip would write, by generic relative path: true for folders.
+struct ZipTree {
+    std::map<std::string, bool> nodes;
+    std::map<std::string, std::string> readmes; // module readme candidates, by path
+
+    bool isDir(const std::string& p) const {
+        auto it = nodes.find(p);
+        return it != nodes.end() && it->second;
+    }
+    bool isFile(const std::string& p) const {
+        auto it = nodes.find(p);
+        return it != nodes.end() && !it->second;
+    }
+    // Adds the entry with its folders; false when a file and a folder meet at one name, where
+    // unpacking fails for the entry too.
+    bool add(const std::vector<std::string>& parts, bool dir) {
+        std::string at;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            at += (i ? "/" : "") + parts[i];
+            const bool folder = dir || i + 1 < parts.size();
+            auto [it, added] = nodes.emplace(at, folder);
+            if (!added && it->second != folder)
+                return false;
+        }
+        return true;
+    }
+};
+
+// ".../mervo/aircrafts/<module>/readme.txt", at most two folders above "mervo" (the package
+// folder and its "modules" folder).
+bool mayBeModuleReadme(const std::vector<std::string>& parts) {
+    const size_t n = parts.size();
+    return n >= 4 && n <= 6 && parts[n - 1] == "readme.txt" && parts[n - 3] == "aircrafts" &&
+           parts[n - 4] == "mervo";
+}
+
+std::string join(const std::string& a, const std::string& b) {
+    return a.empty() ? b : a + "/" + b;
+}
+
 } // namespace
+
+PackageInfo LoadZipModuleInfo(const fs::path& zip) {
+    PackageInfo info;
+    _log("LoadModuleInfo - package = " + text::pathToUtf8(zip), logcat::Trace);
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (archive_read_open_filename(a, zip.c_str(), 65536) != ARCHIVE_OK) {
+        const std::string why = archive_error_string(a) ? archive_error_string(a) : "cannot open";
+        archive_read_free(a);
+        _log("LoadModuleInfo - " + text::pathToUtf8(zip) + ": " + why, logcat::Error);
+        info.status = "Invalid Folder";
+        return info;
+    }
+    ZipTree tree;
+    archive_entry* entry = nullptr;
+    int r;
+    while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
+        const char* raw = archive_entry_pathname(entry);
+        const std::string name = raw ? raw : "";
+        const auto type = archive_entry_filetype(entry);
+        const auto rel = safeRelative(name);
+        if (!rel || archive_entry_hardlink(entry) || type == AE_IFLNK) {
+            _log("extractZip - entry outside the package skipped - " + name, logcat::Error);
+            continue;
+        }
+        if (type != AE_IFDIR && type != AE_IFREG)
+            continue;
+        std::vector<std::string> parts;
+        for (const auto& part : *rel)
+            if (!part.empty() && part != ".")
+                parts.push_back(part.string());
+        if (parts.empty() || !tree.add(parts, type == AE_IFDIR) || type == AE_IFDIR ||
+            !mayBeModuleReadme(parts))
+            continue;
+        // Only the header lines count; the rest of a long readme is never read.
+        std::string text;
+        const void* buf;
+        size_t size;
+        la_int64_t offset;
+        while (text.size() < 65536 &&
+               archive_read_data_block(a, &buf, &size, &offset) == ARCHIVE_OK)
+            text.append(static_cast<const char*>(buf), size);
+        std::string key;
+        for (const auto& p : parts)
+            key = join(key, p);
+        tree.readmes[key] = std::move(text);
+    }
+    if (r != ARCHIVE_EOF)
+        _log("LoadModuleInfo - " +
+                 std::string(archive_error_string(a) ? archive_error_string(a) : "damaged archive"),
+             logcat::Error);
+    archive_read_free(a);
+
+    // A zip holds one folder (the package) or the package's content directly.
+    std::vector<std::string> top;
+    for (const auto& [path, dir] : tree.nodes)
+        if (path.find('/') == std::string::npos)
+            top.push_back(path);
+    std::string root;
+    if (top.size() == 1 && tree.isDir(top.front()) && top.front() != "mervo")
+        root = top.front();
+    if (tree.isDir(join(root, "modules")))
+        root = join(root, "modules");
+    info.root = zip;
+    const std::string aircrafts = join(root, "mervo/aircrafts");
+    std::vector<fs::path> modules;
+    for (auto it = tree.nodes.upper_bound(aircrafts + "/");
+         it != tree.nodes.end() && it->first.starts_with(aircrafts + "/"); ++it)
+        if (it->second && it->first.find('/', aircrafts.size() + 1) == std::string::npos)
+            modules.push_back(it->first.substr(aircrafts.size() + 1));
+    if (modules.empty()) {
+        info.status = "No module found";
+        return info;
+    }
+    std::sort(modules.begin(), modules.end());
+    info.module = text::pathToUtf8(modules.front());
+    const std::string code = aircrafts + "/" + modules.front().string();
+    if (auto it = tree.readmes.find(code + "/readme.txt"); it != tree.readmes.end()) {
+        std::istringstream in(it->second);
+        try {
+            ReadModuleInfo(in, info.header);
+        } catch (const std::exception&) {
+            info.header.reset();
+        }
+    }
+    info.found = true;
+    info.status = info.module;
+    info.complete = tree.isDir(join(root, "mervo-cfg/aircrafts/") + modules.front().string()) &&
+                    tree.isFile(code + "/actions.lua") && tree.isFile(code + "/ident.lua") &&
+                    tree.isFile(code + "/readme.txt");
+    return info;
+}
 
 bool isZipFile(const fs::path& path) {
     std::error_code ec;

@@ -1,6 +1,8 @@
 // Module packages as .zip files, read and written with libarchive.
 #pragma once
 
+#include "maintenance/module_package.h"
+
 #include <filesystem>
 #include <string>
 
@@ -17,6 +19,11 @@ bool extractZip(const fs::path& zip, const fs::path& into, std::string* error = 
 // Writes every file below `folder` into `zipFile`, named from the folder's own name down
 // ("Boeing_737_v1_2/mervo/...").
 bool writeZip(const fs::path& folder, const fs::path& zipFile, std::string* error = nullptr);
+
+// What LoadModuleInfo finds in the zip once unpacked, from the zip's entry names and the
+// module's readme alone, with the same path rules: nothing is written to disk, so a page can
+// ask on every keystroke. `root` is the zip itself: open the package to import it.
+PackageInfo LoadZipModuleInfo(const fs::path& zip);
 
 // A package to read: the folder itself, or a .zip unpacked into a temporary folder that is
 // removed with this object.

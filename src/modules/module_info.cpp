@@ -61,6 +61,39 @@ bool DocsCheckReadmeFile(const std::filesystem::path& path) {
     return false;
 }
 
+void ReadModuleInfo(std::istream& in, ModuleHeader& h) {
+    h.reset();
+    std::string raw;
+    for (int n = 0; n < 10 && std::getline(in, raw); ++n) {
+        std::string line = text::decode8bit(raw);
+        std::erase(line, '\t');
+        line = text::trim(line);
+        if (line.find("Author:") != std::string::npos) {
+            std::string v = valueAfter(line, "Author:");
+            h.author = v;
+            if (v.size() > 33) {
+                h.authorFull = v;
+                h.author = v.substr(0, 30) + "...";
+            }
+            if (h.author.size() < 4)
+                h.author = "n/a";
+        }
+        if (line.find("Version:") != std::string::npos)
+            h.version = shortValue(valueAfter(line, "Version:"));
+        if (line.find("Date:") != std::string::npos)
+            h.date = shortValue(valueAfter(line, "Date:"));
+        if (line.find("Module:") != std::string::npos ||
+            line.find("Aircraft:") != std::string::npos) {
+            std::string v = line;
+            if (auto p = v.find("Module:"); p != std::string::npos)
+                v.erase(p, 7);
+            if (auto p = v.find("Aircraft:"); p != std::string::npos)
+                v.erase(p, 9);
+            h.module = shortValue(text::trim(v));
+        }
+    }
+}
+
 bool ReadModuleInfo(const std::filesystem::path& readme, ModuleHeader& h) {
     try {
         h.reset();
@@ -73,35 +106,7 @@ bool ReadModuleInfo(const std::filesystem::path& readme, ModuleHeader& h) {
                  logcat::Error);
             return false;
         }
-        std::string raw;
-        for (int n = 0; n < 10 && std::getline(in, raw); ++n) {
-            std::string line = text::decode8bit(raw);
-            std::erase(line, '\t');
-            line = text::trim(line);
-            if (line.find("Author:") != std::string::npos) {
-                std::string v = valueAfter(line, "Author:");
-                h.author = v;
-                if (v.size() > 33) {
-                    h.authorFull = v;
-                    h.author = v.substr(0, 30) + "...";
-                }
-                if (h.author.size() < 4)
-                    h.author = "n/a";
-            }
-            if (line.find("Version:") != std::string::npos)
-                h.version = shortValue(valueAfter(line, "Version:"));
-            if (line.find("Date:") != std::string::npos)
-                h.date = shortValue(valueAfter(line, "Date:"));
-            if (line.find("Module:") != std::string::npos ||
-                line.find("Aircraft:") != std::string::npos) {
-                std::string v = line;
-                if (auto p = v.find("Module:"); p != std::string::npos)
-                    v.erase(p, 7);
-                if (auto p = v.find("Aircraft:"); p != std::string::npos)
-                    v.erase(p, 9);
-                h.module = shortValue(text::trim(v));
-            }
-        }
+        ReadModuleInfo(in, h);
         return true;
     } catch (const std::exception& e) {
         _log(std::string("DocsCheckReadmeFile - Error in ") + text::pathToUtf8(readme) + " = " +

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 
 namespace mervo {
@@ -23,6 +24,8 @@ bool DocsCheckReadmeFile(const std::filesystem::path& path);
 
 // Fills `header` from the readme; false when it could not be read. Never throws.
 bool ReadModuleInfo(const std::filesystem::path& readme, ModuleHeader& header);
+// The same from a readme's text already read (a readme inside a package).
+void ReadModuleInfo(std::istream& readme, ModuleHeader& header);
 
 // The header as the module reader of the last call left it.
 ModuleHeader& moduleHeader();

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -244,7 +246,8 @@ TEST_F(DemoTree, PackageFoundThroughItsModulesFolder) {
 namespace mervo::maintenance {
 namespace {
 
-// A zip with the given entries (name -> content; a content starting with "->" makes a link).
+// A zip with the given entries (name -> content; a content starting with "->" makes a link,
+// a name ending in "/" a folder).
 void makeZip(const fs::path& file,
              const std::vector<std::pair<std::string, std::string>>& entries) {
     archive* a = archive_write_new();
@@ -253,7 +256,11 @@ void makeZip(const fs::path& file,
     for (const auto& [name, content] : entries) {
         archive_entry* e = archive_entry_new();
         archive_entry_set_pathname(e, name.c_str());
-        if (content.rfind("->", 0) == 0) {
+        if (name.ends_with('/')) {
+            archive_entry_set_filetype(e, AE_IFDIR);
+            archive_entry_set_perm(e, 0755);
+            archive_write_header(a, e);
+        } else if (content.rfind("->", 0) == 0) {
             archive_entry_set_filetype(e, AE_IFLNK);
             archive_entry_set_symlink(e, content.substr(2).c_str());
             archive_entry_set_size(e, 0);
@@ -307,6 +314,108 @@ TEST_F(DemoTree, ZipExportImportsAsTheSameModule) {
     const fs::path fresh = base / "fresh";
     ASSERT_TRUE(importModule(info, fresh));
     EXPECT_EQ(snapshot(fresh / "mervo/aircrafts" / m), snapshot(working / "mervo/aircrafts" / m));
+}
+
+// TMPDIR for one scope, restored after.
+class TempDirSetting {
+public:
+    explicit TempDirSetting(const fs::path& dir) {
+        if (const char* old = std::getenv("TMPDIR"))
+            old_ = old;
+        setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TempDirSetting() {
+        if (old_)
+            setenv("TMPDIR", old_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST_F(DemoTree, ZipIsReadWithoutUnpackingAsUnpackingWouldFindIt) {
+    const std::string readme = "Module: Test Jet\r\nVersion: 1.2.3\r\nDate: 2026-01-02\r\n";
+    const std::vector<std::pair<std::string, std::string>> complete = {
+        {"mervo/aircrafts/X/actions.lua", "-- a"},
+        {"mervo/aircrafts/X/ident.lua", "-- i"},
+        {"mervo/aircrafts/X/readme.txt", readme},
+        {"mervo-cfg/aircrafts/X/", ""}};
+    auto under = [](const std::string& prefix, auto entries) {
+        for (auto& e : entries)
+            e.first = prefix + e.first;
+        return entries;
+    };
+    auto plus = [](auto entries, const std::vector<std::pair<std::string, std::string>>& more) {
+        entries.insert(entries.end(), more.begin(), more.end());
+        return entries;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        bool found, complete;
+        std::string module, version;
+    };
+    const std::vector<Case> cases = {
+        {"content directly", complete, true, true, "X", "1.2.3"},
+        {"one package folder", under("Pkg_v1/", complete), true, true, "X", "1.2.3"},
+        {"modules folder", under("Pkg/modules/", complete), true, true, "X", "1.2.3"},
+        {"backslash names", under("Pkg\\", complete), true, true, "X", "1.2.3"},
+        {"no ident.lua", {complete[0], complete[2], complete[3]}, true, false, "X", "1.2.3"},
+        {"no readme", {complete[0], complete[1], complete[3]}, true, false, "X", "0.0"},
+        {"first module by name",
+         plus(complete, {{"mervo/aircrafts/A/readme.txt", "Version: 9.0\n"}}), true, false, "A",
+         "9.0"},
+        {"two top folders: no package folder",
+         plus(under("Pkg/", complete), {{"Other/x.txt", "x"}}), false, false, "", "0.0"},
+        {"hostile and linked entries ignored",
+         plus(under("Pkg/", complete), {{"../mervo/aircrafts/A/readme.txt", "Version: 6\n"},
+                                        {"Pkg/mervo/aircrafts/B", "->/tmp"},
+                                        {"/Pkg/mervo/aircrafts/A/readme.txt", "Version: 6\n"}}),
+         true, true, "X", "1.2.3"},
+        {"a file where the module folder must be",
+         {{"mervo/aircrafts", "not a folder"}, complete[0]},
+         false,
+         false,
+         "",
+         "0.0"},
+        {"not a zip", {}, false, false, "", "0.0"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path zip = base / "zips" / (std::to_string(n++) + ".zip");
+        fs::create_directories(zip.parent_path());
+        if (std::string(c.what) == "not a zip")
+            write(zip, "PK but not really");
+        else
+            makeZip(zip, c.entries);
+        const OpenedPackage opened(zip);
+        const PackageInfo unpacked = LoadModuleInfo(opened.folder());
+
+        // Nothing may be unpacked: with no usable temporary folder an unpacking read throws.
+        const auto before = snapshot(base);
+        PackageInfo read;
+        {
+            const TempDirSetting noTemp(base / "no-such-folder");
+            read = LoadZipModuleInfo(zip);
+        }
+        EXPECT_EQ(snapshot(base), before);
+        EXPECT_FALSE(fs::exists(base / "no-such-folder"));
+
+        EXPECT_EQ(read.found, c.found);
+        EXPECT_EQ(read.complete, c.complete);
+        EXPECT_EQ(read.module, c.module);
+        EXPECT_EQ(read.header.version, c.version);
+        // The same answer as unpacking gives.
+        EXPECT_EQ(read.found, unpacked.found);
+        EXPECT_EQ(read.complete, unpacked.complete);
+        EXPECT_EQ(read.status, unpacked.status);
+        EXPECT_EQ(read.header.version, unpacked.header.version);
+        EXPECT_EQ(read.header.module, unpacked.header.module);
+        EXPECT_EQ(read.header.date, unpacked.header.date);
+    }
 }
 
 } // namespace

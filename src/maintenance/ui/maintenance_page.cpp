@@ -411,8 +411,9 @@ void MaintenancePage::refreshModule() {
         colour(moduleStatus_, "black");
         return;
     }
-    const OpenedPackage opened(toPath(field));
-    const PackageInfo info = LoadModuleInfo(opened.folder());
+    // Runs on every keystroke: a zip is only looked into, never unpacked here.
+    const fs::path source = toPath(field);
+    const PackageInfo info = isZipFile(source) ? LoadZipModuleInfo(source) : LoadModuleInfo(source);
     showInfo(info);
     moduleStatus_->setText(qs(info.status));
     colour(moduleStatus_, info.found ? "green" : "black");
@@ -661,15 +662,22 @@ void MaintenancePage::moduleAction() {
             });
         return;
     }
-    auto opened = std::make_shared<OpenedPackage>(folder);
-    const PackageInfo info = LoadModuleInfo(opened->folder());
+    // The names for the messages come from a look into the package; unpacking a zip is part
+    // of the work.
+    const bool zip = isZipFile(folder);
+    const PackageInfo info = zip ? LoadZipModuleInfo(folder) : LoadModuleInfo(folder);
     moduleStatus_->setText("Please wait ...");
     colour(moduleStatus_, "black");
     runJob(
         "Importing", false,
-        [info, work, opened](MaintenanceJob&) {
+        [info, work, folder, zip](MaintenanceJob&) {
             Outcome o;
-            o.ok = importModule(info, work);
+            if (!zip) {
+                o.ok = importModule(info, work);
+                return o;
+            }
+            const OpenedPackage opened(folder);
+            o.ok = importModule(LoadModuleInfo(opened.folder()), work);
             return o;
         },
         [this, info](const Outcome& o) {

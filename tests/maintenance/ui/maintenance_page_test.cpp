@@ -1,5 +1,7 @@
 #include "maintenance/ui/maintenance_page.h"
 
+#include "maintenance/zip_package.h"
+
 #include "state/current_module.h"
 #include "state/folders.h"
 #include "support/qt/ui_test.h"
@@ -219,6 +221,46 @@ private slots:
         field->setText(QString::fromStdString(dist.string()));
         QVERIFY(!action->isEnabled());
         QCOMPARE(action->text(), QString("Install MERVO Software"));
+    }
+
+    // Typing a .zip package into the import field only looks into it: the page answers with
+    // no temporary folder to unpack into (unpacking would throw), and the import itself
+    // unpacks on the worker.
+    void zipPackageIsReadWithoutUnpackingAndImported() {
+        const fs::path package = base_ / "zipsource" / "Test_Jet_v1_2";
+        const fs::path code = package / "mervo" / "aircrafts" / "Test Jet";
+        for (const char* f : {"actions.lua", "ident.lua"})
+            write(code / f, 4);
+        std::ofstream(code / "readme.txt") << "Module: Test Jet\nVersion: 1.2\nDate: 2026-12-01\n";
+        fs::create_directories(package / "mervo-cfg" / "aircrafts" / "Test Jet");
+        const fs::path zip = base_ / "Test_Jet_v1_2.zip";
+        std::string error;
+        QVERIFY2(writeZip(package, zip, &error), error.c_str());
+
+        MaintenancePage page;
+        auto* field = page.findChild<QLineEdit*>("edModuleFolder");
+        auto* action = page.findChild<QPushButton*>("btnModuleAction");
+        {
+            struct NoTemp {
+                QByteArray old = qgetenv("TMPDIR");
+                ~NoTemp() { old.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", old); }
+            } noTemp;
+            qputenv("TMPDIR", QByteArray::fromStdString((base_ / "no-such-folder").string()));
+            field->setText(QString::fromStdString(zip.string()));
+        }
+        QCOMPARE(page.findChild<QLabel*>("lblModuleStatus")->text(), QString("Test Jet"));
+        QCOMPARE(page.findChild<QLabel*>("lblModVersion")->text(), QString("1.2"));
+        QCOMPARE(action->text(), QString("Import Test Jet Module v1.2"));
+        QVERIFY(action->isEnabled());
+        QCOMPARE(field->text(), QString::fromStdString(zip.string()));
+
+        QTest::mouseClick(action, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 10000);
+        QCOMPARE(QString::fromStdString(dialogs_.texts.back()),
+                 QString("Aircraft Module for Test Jet v1.2 installed"));
+        QVERIFY(fs::exists(working_ / "mervo" / "aircrafts" / "Test Jet" / "actions.lua"));
+        fs::remove_all(working_ / "mervo" / "aircrafts" / "Test Jet");
+        fs::remove_all(working_ / "mervo-cfg" / "aircrafts" / "Test Jet");
     }
 
 private:
