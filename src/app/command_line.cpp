@@ -270,7 +270,13 @@ std::optional<int> handleCommandLine(const QStringList& args, GuiOptions& gui) {
         if (p.positionalArguments().size() > tool->positionals)
             return commandLineError("Unexpected argument '" + p.positionalArguments().first() +
                                     "' for " + dashed(tool->name) + ".");
-        return tool->run(ToolArgs(p));
+        // A tool ends with its message and exit 1, never with an uncaught exception.
+        try {
+            return tool->run(ToolArgs(p));
+        } catch (const std::exception& e) {
+            std::cerr << "mervo: " << e.what() << "\n";
+            return 1;
+        }
     }
 
     gui.params = p.positionalArguments();

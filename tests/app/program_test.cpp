@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sys/wait.h>
@@ -145,6 +146,18 @@ TEST_F(ProgramTest, ToolsRunWithoutADisplay) {
                     dir / "console");
     EXPECT_EQ(console.wait(), 1);
     EXPECT_TRUE(contains(console.err(), "cannot open")) << console.err();
+}
+
+// A tool that meets a failure it does not expect (here no usable temporary folder for the
+// package) ends with a message and exit 1, not an abort.
+TEST_F(ProgramTest, AToolsFailureEndsWithAMessage) {
+    const fs::path zip = dir / "module.zip";
+    std::ofstream(zip, std::ios::binary) << std::string("PK\x03\x04", 4);
+    auto env = noDisplay;
+    env["TMPDIR"] = (dir / "missing").string();
+    Program p({"--import-module", zip.string()}, dir.path(), env, dir / "import");
+    EXPECT_EQ(p.wait(), 1) << p.err();
+    EXPECT_TRUE(contains(p.err(), "mervo: ")) << p.err();
 }
 
 // The first copy's GUI thread sleeps through the framework restart at start-up while a second
