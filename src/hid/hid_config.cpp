@@ -943,6 +943,9 @@ bool HidConfig::checkDeviceBlocks(std::string_view content, bool ask) {
 }
 
 void HidConfig::CreateAircraftHidConfig(std::string_view name) {
+    // Without the folder table the files would land in whatever folder the program runs in.
+    if (paths.aircraftConfigFolder.empty())
+        return;
     // The fallback module's assignments reach every other module by inheritance; copied into
     // a new module as its own they would hide the fallback's later changes.
     const bool fromFallback = moduleName == kFallbackModuleName;

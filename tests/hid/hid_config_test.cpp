@@ -302,6 +302,13 @@ TEST(HidAssignments, CreateAircraftHidConfigStartsFromMemoryOrAHoldingFile) {
     EXPECT_EQ(fallback.find("JSTK["), std::string::npos) << fallback;
     EXPECT_NE(f.read(f.config.moduleFile).find("JSTK[\"06A307620\"][2]=\"Flaps_Down\""),
               std::string::npos);
+
+    // Without the folder table nothing is written where the program happens to run.
+    HidConfig unconfigured;
+    unconfigured.CreateAircraftHidConfig("Nowhere Module");
+    EXPECT_FALSE(fs::exists("Nowhere Module"));
+    EXPECT_FALSE(fs::exists("FSX Default"));
+    fs::remove_all("Nowhere Module");
 }
 
 TEST(HidRegistry, DeviceConfigTakesSetupRowsAndCapsTheRegistry) {
