@@ -3,6 +3,7 @@
 #include "util/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,31 +36,91 @@ bool numberShape(std::string_view t, std::string_view extra) {
     return true;
 }
 
-// Sorts names by their first 16 bytes packed into two integers, and by the whole text only
-// where those are equal: most comparisons are then two integer compares instead of a memcmp.
+struct KeyedName {
+    uint64_t k0, k1; // 16 bytes of the name from where names start to differ, 0-padded
+    std::string_view v;
+};
+
+constexpr auto keyedLess = [](const KeyedName& a, const KeyedName& b) {
+    if (a.k0 != b.k0)
+        return a.k0 < b.k0;
+    if (a.k1 != b.k1)
+        return a.k1 < b.k1;
+    return a.v < b.v;
+};
+
+// Most-significant-byte radix sort on the key, down to groups small enough for a comparison
+// sort. A byte that is the same in the whole group costs a look but no move. Each level moves
+// the names into the other buffer; `intoSpare` says in which one the sorted group must end.
+void radixSort(KeyedName* a, KeyedName* spare, size_t n, int pos, bool intoSpare) {
+    constexpr size_t kSmall = 24;
+    for (;; ++pos) {
+        if (n <= kSmall || pos == 16) {
+            std::sort(a, a + n, keyedLess);
+            if (intoSpare)
+                std::copy(a, a + n, spare);
+            return;
+        }
+        const auto word = pos < 8 ? &KeyedName::k0 : &KeyedName::k1;
+        const int shift = 56 - 8 * (pos % 8);
+        auto byteOf = [&](const KeyedName& k) { return static_cast<uint8_t>(k.*word >> shift); };
+        const uint8_t first = byteOf(a[0]);
+        size_t i = 1;
+        while (i < n && byteOf(a[i]) == first)
+            ++i;
+        if (i == n)
+            continue;
+        std::array<uint32_t, 256> count{};
+        count[first] = static_cast<uint32_t>(i);
+        for (; i < n; ++i)
+            ++count[byteOf(a[i])];
+        std::array<uint32_t, 256> at;
+        uint32_t sum = 0;
+        for (size_t b = 0; b < 256; ++b) {
+            at[b] = sum;
+            sum += count[b];
+        }
+        for (i = 0; i < n; ++i)
+            spare[at[byteOf(a[i])]++] = a[i];
+        size_t from = 0;
+        for (size_t b = 0; b < 256; ++b) {
+            if (count[b] > 1)
+                radixSort(spare + from, a + from, count[b], pos + 1, !intoSpare);
+            else if (count[b] == 1 && !intoSpare)
+                a[from] = spare[from];
+            from += count[b];
+        }
+        return;
+    }
+}
+
+// Sorts names byte-wise. Names in a list mostly share a prefix ("ASP_", "A32NX_"), so the 16
+// bytes after it are packed into two integers and radix-sorted; only names alike in all of
+// them are compared whole. Names hold no NUL (control bytes are skipped), so padding a short
+// name with 0 keeps it before the longer names it starts.
 void sortNames(std::vector<std::string_view>& views) {
-    struct Keyed {
-        uint64_t k0, k1;
-        std::string_view v;
-    };
+    if (views.size() < 2)
+        return;
+    size_t common = views[0].size();
+    for (std::string_view v : views) {
+        common = std::min(common, v.size());
+        for (size_t i = 0; i < common; ++i)
+            if (v[i] != views[0][i]) {
+                common = i;
+                break;
+            }
+    }
     auto pack = [](std::string_view s, size_t from) {
         uint64_t k = 0;
         for (size_t i = 0; i < 8; ++i)
             k = (k << 8) | (from + i < s.size() ? static_cast<unsigned char>(s[from + i]) : 0u);
         return k;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(views.size());
-    for (std::string_view v : views)
-        keyed.push_back({pack(v, 0), pack(v, 8), v});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.k0 != b.k0)
-            return a.k0 < b.k0;
-        if (a.k1 != b.k1)
-            return a.k1 < b.k1;
-        return a.v < b.v;
-    });
-    for (size_t i = 0; i < keyed.size(); ++i)
+    std::vector<KeyedName> keyed(views.size() * 2);
+    for (size_t i = 0; i < views.size(); ++i)
+        keyed[i] = {pack(views[i], common), pack(views[i], common + 8), views[i]};
+    radixSort(keyed.data(), keyed.data() + views.size(), views.size(), 0, false);
+    for (size_t i = 0; i < views.size(); ++i)
         views[i] = keyed[i].v;
 }
 
