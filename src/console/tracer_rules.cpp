@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef _WIN32
 #include <share.h>
@@ -34,6 +35,34 @@ bool numberShape(std::string_view t, std::string_view extra) {
         return false;
     }
     return true;
+}
+
+// Whether a name holds a control byte (below 0x20, or 0x7F) and a byte above 0x7F, eight
+// bytes at a time: the list is read on every reload and most of its bytes are names.
+struct NameBytes {
+    bool control = false, high = false;
+};
+
+NameBytes nameBytes(std::string_view s) {
+    constexpr uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
+    uint64_t control = 0, high = 0;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        high |= w & tops;
+        // A byte below 0x20, or one equal to 0x7F: exact as a whole, whatever the carries.
+        control |= (w - 0x20 * ones) & ~w & tops;
+        const uint64_t del = w ^ (0x7F * ones);
+        control |= (del - ones) & ~del & tops;
+    }
+    NameBytes r{control != 0, high != 0};
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        r.control = r.control || c < 0x20 || c == 0x7F;
+        r.high = r.high || c >= 0x80;
+    }
+    return r;
 }
 
 struct KeyedName {
@@ -111,9 +140,12 @@ void sortNames(std::vector<std::string_view>& views) {
             }
     }
     auto pack = [](std::string_view s, size_t from) {
+        unsigned char b[8] = {};
+        if (from < s.size())
+            std::memcpy(b, s.data() + from, std::min<size_t>(8, s.size() - from));
         uint64_t k = 0;
-        for (size_t i = 0; i < 8; ++i)
-            k = (k << 8) | (from + i < s.size() ? static_cast<unsigned char>(s[from + i]) : 0u);
+        for (unsigned char c : b)
+            k = (k << 8) | c;
         return k;
     };
     std::vector<KeyedName> keyed(views.size() * 2);
@@ -288,6 +320,7 @@ std::optional<std::vector<std::string>> readLvarListFile(const std::filesystem::
     std::vector<std::string_view> views;
     views.reserve(bytes->size() / 24 + 1);
     const std::string_view all(*bytes);
+    bool anyHigh = false;
     size_t from = 0;
     while (from < all.size()) {
         size_t end = all.find('\n', from);
@@ -299,25 +332,22 @@ std::optional<std::vector<std::string>> readLvarListFile(const std::filesystem::
             line.remove_suffix(1);
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
-        if (line.empty() || std::any_of(line.begin(), line.end(), [](char c) {
-                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-            }))
+        if (line.empty())
             continue;
+        const NameBytes kind = nameBytes(line);
+        if (kind.control)
+            continue;
+        anyHigh = anyHigh || kind.high;
         views.push_back(line);
     }
     sortNames(views);
     views.erase(std::unique(views.begin(), views.end()), views.end());
     std::vector<std::string> names;
     names.reserve(views.size());
-    bool wide = false;
-    for (std::string_view v : views) {
-        const bool w = std::any_of(v.begin(), v.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        wide = wide || w;
-        names.emplace_back(w ? text::decode8bit(v) : std::string(v));
-    }
+    for (std::string_view v : views)
+        names.emplace_back(anyHigh && nameBytes(v).high ? text::decode8bit(v) : std::string(v));
     // Decoding can change the order among 8-bit names only; sort again when there were any.
-    if (wide) {
+    if (anyHigh) {
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
     }
