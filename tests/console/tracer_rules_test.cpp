@@ -161,6 +161,24 @@ TEST(LvarListFile, SkipsBlanksAndControlBytesSortsAndDropsDuplicates) {
     EXPECT_FALSE(error.empty());
 }
 
+// A control byte anywhere in a longer name drops it, whether it falls in a whole block of eight
+// bytes or in the rest; bytes 0x80-0x9F are 8-bit text, not control bytes.
+TEST(LvarListFile, ControlBytesAtEveryPosition) {
+    test::TempDir dir;
+    const auto file = dir.path() / "lvars.lst";
+    std::string bytes;
+    for (char bad : {'\x01', '\x1F', '\x7F', '\0'})
+        for (size_t at = 0; at < 19; ++at) {
+            std::string name(19, 'N');
+            name[at] = bad;
+            bytes += name + "\n";
+        }
+    bytes += "KEPT_\x80_EIGHT_BIT_\x9F\n";
+    writeBytes(file, bytes);
+    EXPECT_EQ(*readLvarListFile(file),
+              (std::vector<std::string>{text::decode8bit("KEPT_\x80_EIGHT_BIT_\x9F")}));
+}
+
 // Many names sharing a prefix, alike far past it, prefixes of one another, duplicated, and with
 // bytes above 0x7F: the order must be plain byte order, as a sort of the whole names gives.
 TEST(LvarListFile, LargeListInByteOrder) {
