@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,47 +80,51 @@ constexpr auto keyedLess = [](const KeyedName& a, const KeyedName& b) {
 };
 
 // Most-significant-byte radix sort on the key, down to groups small enough for a comparison
-// sort. A byte that is the same in the whole group costs a look but no move. Each level moves
-// the names into the other buffer; `intoSpare` says in which one the sorted group must end.
-void radixSort(KeyedName* a, KeyedName* spare, size_t n, int pos, bool intoSpare) {
+// sort. One look at the group finds the first byte where its names differ, so bytes they all
+// share cost no pass. Each level moves the names into the other buffer; `intoSpare` says in
+// which one the sorted group must end.
+void radixSort(KeyedName* a, KeyedName* spare, size_t n, bool intoSpare) {
     constexpr size_t kSmall = 24;
-    for (;; ++pos) {
-        if (n <= kSmall || pos == 16) {
-            std::sort(a, a + n, keyedLess);
-            if (intoSpare)
-                std::copy(a, a + n, spare);
-            return;
+    uint64_t d0 = 0, d1 = 0;
+    if (n > kSmall)
+        for (size_t i = 1; i < n; ++i) {
+            d0 |= a[i].k0 ^ a[0].k0;
+            d1 |= a[i].k1 ^ a[0].k1;
         }
-        const auto word = pos < 8 ? &KeyedName::k0 : &KeyedName::k1;
-        const int shift = 56 - 8 * (pos % 8);
-        auto byteOf = [&](const KeyedName& k) { return static_cast<uint8_t>(k.*word >> shift); };
-        const uint8_t first = byteOf(a[0]);
-        size_t i = 1;
-        while (i < n && byteOf(a[i]) == first)
-            ++i;
-        if (i == n)
-            continue;
-        std::array<uint32_t, 256> count{};
-        count[first] = static_cast<uint32_t>(i);
-        for (; i < n; ++i)
-            ++count[byteOf(a[i])];
-        std::array<uint32_t, 256> at;
-        uint32_t sum = 0;
-        for (size_t b = 0; b < 256; ++b) {
-            at[b] = sum;
-            sum += count[b];
-        }
-        for (i = 0; i < n; ++i)
-            spare[at[byteOf(a[i])]++] = a[i];
-        size_t from = 0;
-        for (size_t b = 0; b < 256; ++b) {
-            if (count[b] > 1)
-                radixSort(spare + from, a + from, count[b], pos + 1, !intoSpare);
-            else if (count[b] == 1 && !intoSpare)
-                a[from] = spare[from];
-            from += count[b];
-        }
+    if (n <= kSmall || (d0 == 0 && d1 == 0)) {
+        std::sort(a, a + n, keyedLess);
+        if (intoSpare)
+            std::copy(a, a + n, spare);
         return;
+    }
+    const auto word = d0 ? &KeyedName::k0 : &KeyedName::k1;
+    // The differing byte's shift, counted from the low end of its word.
+    const int shift = (63 - std::countl_zero(d0 ? d0 : d1)) / 8 * 8;
+    auto byteOf = [&](const KeyedName& k) { return static_cast<uint8_t>(k.*word >> shift); };
+    // Only the span of bytes present is walked: names use a few dozen of the 256.
+    std::array<uint32_t, 256> count{};
+    uint8_t lo = 255, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = byteOf(a[i]);
+        ++count[b];
+        lo = std::min(lo, b);
+        hi = std::max(hi, b);
+    }
+    std::array<uint32_t, 256> at;
+    uint32_t sum = 0;
+    for (size_t b = lo; b <= hi; ++b) {
+        at[b] = sum;
+        sum += count[b];
+    }
+    for (size_t i = 0; i < n; ++i)
+        spare[at[byteOf(a[i])]++] = a[i];
+    size_t from = 0;
+    for (size_t b = lo; b <= hi; ++b) {
+        if (count[b] > 1)
+            radixSort(spare + from, a + from, count[b], !intoSpare);
+        else if (count[b] == 1 && !intoSpare)
+            a[from] = spare[from];
+        from += count[b];
     }
 }
 
@@ -151,7 +156,7 @@ void sortNames(std::vector<std::string_view>& views) {
     std::vector<KeyedName> keyed(views.size() * 2);
     for (size_t i = 0; i < views.size(); ++i)
         keyed[i] = {pack(views[i], common), pack(views[i], common + 8), views[i]};
-    radixSort(keyed.data(), keyed.data() + views.size(), views.size(), 0, false);
+    radixSort(keyed.data(), keyed.data() + views.size(), views.size(), false);
     for (size_t i = 0; i < views.size(); ++i)
         views[i] = keyed[i].v;
 }
