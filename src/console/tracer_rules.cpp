@@ -68,23 +68,16 @@ NameBytes nameBytes(std::string_view s) {
 
 struct KeyedName {
     uint64_t k0, k1; // 16 bytes of the name from where names start to differ, 0-padded
-    std::string_view v;
-};
-
-constexpr auto keyedLess = [](const KeyedName& a, const KeyedName& b) {
-    if (a.k0 != b.k0)
-        return a.k0 < b.k0;
-    if (a.k1 != b.k1)
-        return a.k1 < b.k1;
-    return a.v < b.v;
+    uint32_t name;   // its index in the names sorted
 };
 
 // Most-significant-byte radix sort on the key, down to groups small enough for a comparison
 // sort. One look at the group finds the first byte where its names differ, so bytes they all
 // share cost no pass. Each level moves the names into the other buffer; `intoSpare` says in
 // which one the sorted group must end.
-void radixSort(KeyedName* a, KeyedName* spare, size_t n, bool intoSpare) {
-    constexpr size_t kSmall = 24;
+void radixSort(KeyedName* a, KeyedName* spare, size_t n, bool intoSpare,
+               const std::string_view* names) {
+    constexpr size_t kSmall = 16;
     uint64_t d0 = 0, d1 = 0;
     if (n > kSmall)
         for (size_t i = 1; i < n; ++i) {
@@ -92,7 +85,13 @@ void radixSort(KeyedName* a, KeyedName* spare, size_t n, bool intoSpare) {
             d1 |= a[i].k1 ^ a[0].k1;
         }
     if (n <= kSmall || (d0 == 0 && d1 == 0)) {
-        std::sort(a, a + n, keyedLess);
+        std::sort(a, a + n, [names](const KeyedName& x, const KeyedName& y) {
+            if (x.k0 != y.k0)
+                return x.k0 < y.k0;
+            if (x.k1 != y.k1)
+                return x.k1 < y.k1;
+            return names[x.name] < names[y.name];
+        });
         if (intoSpare)
             std::copy(a, a + n, spare);
         return;
@@ -121,7 +120,7 @@ void radixSort(KeyedName* a, KeyedName* spare, size_t n, bool intoSpare) {
     size_t from = 0;
     for (size_t b = lo; b <= hi; ++b) {
         if (count[b] > 1)
-            radixSort(spare + from, a + from, count[b], !intoSpare);
+            radixSort(spare + from, a + from, count[b], !intoSpare, names);
         else if (count[b] == 1 && !intoSpare)
             a[from] = spare[from];
         from += count[b];
@@ -155,10 +154,12 @@ void sortNames(std::vector<std::string_view>& views) {
     };
     std::vector<KeyedName> keyed(views.size() * 2);
     for (size_t i = 0; i < views.size(); ++i)
-        keyed[i] = {pack(views[i], common), pack(views[i], common + 8), views[i]};
-    radixSort(keyed.data(), keyed.data() + views.size(), views.size(), false);
+        keyed[i] = {pack(views[i], common), pack(views[i], common + 8), static_cast<uint32_t>(i)};
+    radixSort(keyed.data(), keyed.data() + views.size(), views.size(), false, views.data());
+    std::vector<std::string_view> sorted(views.size());
     for (size_t i = 0; i < views.size(); ++i)
-        views[i] = keyed[i].v;
+        sorted[i] = views[keyed[i].name];
+    views.swap(sorted);
 }
 
 } // namespace
