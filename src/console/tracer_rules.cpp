@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #ifdef _WIN32
 #include <share.h>
@@ -64,6 +65,20 @@ NameBytes nameBytes(std::string_view s) {
         r.high = r.high || c >= 0x80;
     }
     return r;
+}
+
+// Eight bytes as read from memory into an integer that orders as the bytes do.
+uint64_t bigEndian(uint64_t k) {
+    if constexpr (std::endian::native == std::endian::big)
+        return k;
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_bswap64(k);
+#else
+    uint64_t r = 0;
+    for (int i = 0; i < 8; ++i, k >>= 8)
+        r = (r << 8) | (k & 0xFF);
+    return r;
+#endif
 }
 
 struct KeyedName {
@@ -144,21 +159,26 @@ void sortNames(std::vector<std::string_view>& views) {
             }
     }
     auto pack = [](std::string_view s, size_t from) {
-        unsigned char b[8] = {};
-        if (from < s.size())
-            std::memcpy(b, s.data() + from, std::min<size_t>(8, s.size() - from));
         uint64_t k = 0;
-        for (unsigned char c : b)
-            k = (k << 8) | c;
+        if (from + 8 <= s.size()) {
+            std::memcpy(&k, s.data() + from, 8);
+            return bigEndian(k);
+        }
+        for (size_t i = from; i < from + 8; ++i)
+            k = (k << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
         return k;
     };
-    std::vector<KeyedName> keyed(views.size() * 2);
-    for (size_t i = 0; i < views.size(); ++i)
+    // Keys and the spare half for the radix moves, left uninitialised: every slot is written
+    // before it is read.
+    const size_t n = views.size();
+    const std::unique_ptr<KeyedName[]> keyed(new KeyedName[n * 2]);
+    for (size_t i = 0; i < n; ++i)
         keyed[i] = {pack(views[i], common), pack(views[i], common + 8), static_cast<uint32_t>(i)};
-    radixSort(keyed.data(), keyed.data() + views.size(), views.size(), false, views.data());
-    std::vector<std::string_view> sorted(views.size());
-    for (size_t i = 0; i < views.size(); ++i)
-        sorted[i] = views[keyed[i].name];
+    radixSort(keyed.get(), keyed.get() + n, n, false, views.data());
+    std::vector<std::string_view> sorted;
+    sorted.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted.push_back(views[keyed[i].name]);
     views.swap(sorted);
 }
 
