@@ -3,9 +3,13 @@
 #include "util/text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #ifdef _WIN32
 #include <share.h>
@@ -35,32 +39,147 @@ bool numberShape(std::string_view t, std::string_view extra) {
     return true;
 }
 
-// Sorts names by their first 16 bytes packed into two integers, and by the whole text only
-// where those are equal: most comparisons are then two integer compares instead of a memcmp.
+// Whether a name holds a control byte (below 0x20, or 0x7F) and a byte above 0x7F, eight
+// bytes at a time: the list is read on every reload and most of its bytes are names.
+struct NameBytes {
+    bool control = false, high = false;
+};
+
+NameBytes nameBytes(std::string_view s) {
+    constexpr uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
+    uint64_t control = 0, high = 0;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        high |= w & tops;
+        // A byte below 0x20, or one equal to 0x7F: exact as a whole, whatever the carries.
+        control |= (w - 0x20 * ones) & ~w & tops;
+        const uint64_t del = w ^ (0x7F * ones);
+        control |= (del - ones) & ~del & tops;
+    }
+    NameBytes r{control != 0, high != 0};
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        r.control = r.control || c < 0x20 || c == 0x7F;
+        r.high = r.high || c >= 0x80;
+    }
+    return r;
+}
+
+// Eight bytes as read from memory into an integer that orders as the bytes do.
+uint64_t bigEndian(uint64_t k) {
+    if constexpr (std::endian::native == std::endian::big)
+        return k;
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_bswap64(k);
+#else
+    uint64_t r = 0;
+    for (int i = 0; i < 8; ++i, k >>= 8)
+        r = (r << 8) | (k & 0xFF);
+    return r;
+#endif
+}
+
+struct KeyedName {
+    uint64_t k0, k1; // 16 bytes of the name from where names start to differ, 0-padded
+    uint32_t name;   // its index in the names sorted
+};
+
+// Most-significant-byte radix sort on the key, down to groups small enough for a comparison
+// sort. One look at the group finds the first byte where its names differ, so bytes they all
+// share cost no pass. Each level moves the names into the other buffer; `intoSpare` says in
+// which one the sorted group must end.
+void radixSort(KeyedName* a, KeyedName* spare, size_t n, bool intoSpare,
+               const std::string_view* names) {
+    constexpr size_t kSmall = 16;
+    uint64_t d0 = 0, d1 = 0;
+    if (n > kSmall)
+        for (size_t i = 1; i < n; ++i) {
+            d0 |= a[i].k0 ^ a[0].k0;
+            d1 |= a[i].k1 ^ a[0].k1;
+        }
+    if (n <= kSmall || (d0 == 0 && d1 == 0)) {
+        std::sort(a, a + n, [names](const KeyedName& x, const KeyedName& y) {
+            if (x.k0 != y.k0)
+                return x.k0 < y.k0;
+            if (x.k1 != y.k1)
+                return x.k1 < y.k1;
+            return names[x.name] < names[y.name];
+        });
+        if (intoSpare)
+            std::copy(a, a + n, spare);
+        return;
+    }
+    const auto word = d0 ? &KeyedName::k0 : &KeyedName::k1;
+    // The differing byte's shift, counted from the low end of its word.
+    const int shift = (63 - std::countl_zero(d0 ? d0 : d1)) / 8 * 8;
+    auto byteOf = [&](const KeyedName& k) { return static_cast<uint8_t>(k.*word >> shift); };
+    // Only the span of bytes present is walked: names use a few dozen of the 256.
+    std::array<uint32_t, 256> count{};
+    uint8_t lo = 255, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = byteOf(a[i]);
+        ++count[b];
+        lo = std::min(lo, b);
+        hi = std::max(hi, b);
+    }
+    std::array<uint32_t, 256> at;
+    uint32_t sum = 0;
+    for (size_t b = lo; b <= hi; ++b) {
+        at[b] = sum;
+        sum += count[b];
+    }
+    for (size_t i = 0; i < n; ++i)
+        spare[at[byteOf(a[i])]++] = a[i];
+    size_t from = 0;
+    for (size_t b = lo; b <= hi; ++b) {
+        if (count[b] > 1)
+            radixSort(spare + from, a + from, count[b], !intoSpare, names);
+        else if (count[b] == 1 && !intoSpare)
+            a[from] = spare[from];
+        from += count[b];
+    }
+}
+
+// Sorts names byte-wise. Names in a list mostly share a prefix ("ASP_", "A32NX_"), so the 16
+// bytes after it are packed into two integers and radix-sorted; only names alike in all of
+// them are compared whole. Names hold no NUL (control bytes are skipped), so padding a short
+// name with 0 keeps it before the longer names it starts.
 void sortNames(std::vector<std::string_view>& views) {
-    struct Keyed {
-        uint64_t k0, k1;
-        std::string_view v;
-    };
+    if (views.size() < 2)
+        return;
+    size_t common = views[0].size();
+    for (std::string_view v : views) {
+        common = std::min(common, v.size());
+        for (size_t i = 0; i < common; ++i)
+            if (v[i] != views[0][i]) {
+                common = i;
+                break;
+            }
+    }
     auto pack = [](std::string_view s, size_t from) {
         uint64_t k = 0;
-        for (size_t i = 0; i < 8; ++i)
-            k = (k << 8) | (from + i < s.size() ? static_cast<unsigned char>(s[from + i]) : 0u);
+        if (from + 8 <= s.size()) {
+            std::memcpy(&k, s.data() + from, 8);
+            return bigEndian(k);
+        }
+        for (size_t i = from; i < from + 8; ++i)
+            k = (k << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
         return k;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(views.size());
-    for (std::string_view v : views)
-        keyed.push_back({pack(v, 0), pack(v, 8), v});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.k0 != b.k0)
-            return a.k0 < b.k0;
-        if (a.k1 != b.k1)
-            return a.k1 < b.k1;
-        return a.v < b.v;
-    });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        views[i] = keyed[i].v;
+    // Keys and the spare half for the radix moves, left uninitialised: every slot is written
+    // before it is read.
+    const size_t n = views.size();
+    const std::unique_ptr<KeyedName[]> keyed(new KeyedName[n * 2]);
+    for (size_t i = 0; i < n; ++i)
+        keyed[i] = {pack(views[i], common), pack(views[i], common + 8), static_cast<uint32_t>(i)};
+    radixSort(keyed.get(), keyed.get() + n, n, false, views.data());
+    std::vector<std::string_view> sorted;
+    sorted.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted.push_back(views[keyed[i].name]);
+    views.swap(sorted);
 }
 
 } // namespace
@@ -227,6 +346,7 @@ std::optional<std::vector<std::string>> readLvarListFile(const std::filesystem::
     std::vector<std::string_view> views;
     views.reserve(bytes->size() / 24 + 1);
     const std::string_view all(*bytes);
+    bool anyHigh = false;
     size_t from = 0;
     while (from < all.size()) {
         size_t end = all.find('\n', from);
@@ -238,25 +358,22 @@ std::optional<std::vector<std::string>> readLvarListFile(const std::filesystem::
             line.remove_suffix(1);
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
-        if (line.empty() || std::any_of(line.begin(), line.end(), [](char c) {
-                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-            }))
+        if (line.empty())
             continue;
+        const NameBytes kind = nameBytes(line);
+        if (kind.control)
+            continue;
+        anyHigh = anyHigh || kind.high;
         views.push_back(line);
     }
     sortNames(views);
     views.erase(std::unique(views.begin(), views.end()), views.end());
     std::vector<std::string> names;
     names.reserve(views.size());
-    bool wide = false;
-    for (std::string_view v : views) {
-        const bool w = std::any_of(v.begin(), v.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        wide = wide || w;
-        names.emplace_back(w ? text::decode8bit(v) : std::string(v));
-    }
+    for (std::string_view v : views)
+        names.emplace_back(anyHigh && nameBytes(v).high ? text::decode8bit(v) : std::string(v));
     // Decoding can change the order among 8-bit names only; sort again when there were any.
-    if (wide) {
+    if (anyHigh) {
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
     }

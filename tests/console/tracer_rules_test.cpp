@@ -1,10 +1,13 @@
 #include "console/tracer_rules.h"
 
 #include "support/temp_dir.h"
+#include "util/text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 
 using namespace mervo;
 
@@ -156,6 +159,59 @@ TEST(LvarListFile, SkipsBlanksAndControlBytesSortsAndDropsDuplicates) {
     std::string error;
     EXPECT_FALSE(readLvarListFile(dir.path() / "missing.lst", &error));
     EXPECT_FALSE(error.empty());
+}
+
+// A control byte anywhere in a longer name drops it, whether it falls in a whole block of eight
+// bytes or in the rest; bytes 0x80-0x9F are 8-bit text, not control bytes.
+TEST(LvarListFile, ControlBytesAtEveryPosition) {
+    test::TempDir dir;
+    const auto file = dir.path() / "lvars.lst";
+    std::string bytes;
+    for (char bad : {'\x01', '\x1F', '\x7F', '\0'})
+        for (size_t at = 0; at < 19; ++at) {
+            std::string name(19, 'N');
+            name[at] = bad;
+            bytes += name + "\n";
+        }
+    bytes += "KEPT_\x80_EIGHT_BIT_\x9F\n";
+    writeBytes(file, bytes);
+    EXPECT_EQ(*readLvarListFile(file),
+              (std::vector<std::string>{text::decode8bit("KEPT_\x80_EIGHT_BIT_\x9F")}));
+}
+
+// Many names sharing a prefix, alike far past it, prefixes of one another, duplicated, and with
+// bytes above 0x7F: the order must be plain byte order, as a sort of the whole names gives.
+TEST(LvarListFile, LargeListInByteOrder) {
+    test::TempDir dir;
+    const auto file = dir.path() / "lvars.lst";
+    std::mt19937 rng(5);
+    const char* parts[] = {"A", "AB", "ENG", "ENG_", "~", "\x7E", "Z_LONG_COMMON_PART_", "\xA0"};
+    std::vector<std::string> expected;
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "PFX_";
+        for (int p = static_cast<int>(rng() % 4); p >= 0; --p)
+            name += parts[rng() % 8];
+        if (rng() % 3)
+            name += std::to_string(rng() % 500);
+        bytes += name + (i % 2 ? "\r\n" : "\n");
+        expected.push_back(name);
+    }
+    writeBytes(file, bytes);
+    for (auto& n : expected)
+        n = text::decode8bit(n);
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    const auto names = readLvarListFile(file);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, expected);
+    // Names that differ only after a long shared prefix, and one name that starts another.
+    writeBytes(
+        file,
+        "X_SAME_SAME_SAME_SAME_2\nX_SAME_SAME_SAME_SAME_10\nX_SAME\nX_SAME_SAME_SAME_SAME_1\n");
+    EXPECT_EQ(*readLvarListFile(file),
+              (std::vector<std::string>{"X_SAME", "X_SAME_SAME_SAME_SAME_1",
+                                        "X_SAME_SAME_SAME_SAME_10", "X_SAME_SAME_SAME_SAME_2"}));
 }
 
 TEST(WatchingList, TextRoundTripAndOtherLengths) {
