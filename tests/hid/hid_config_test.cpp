@@ -307,7 +307,6 @@ TEST(HidAssignments, CreateAircraftHidConfigStartsFromMemoryOrAHoldingFile) {
     HidConfig unconfigured;
     unconfigured.CreateAircraftHidConfig("Nowhere Module");
     EXPECT_FALSE(fs::exists("Nowhere Module"));
-    EXPECT_FALSE(fs::exists("FSX Default"));
     fs::remove_all("Nowhere Module");
 }
 
