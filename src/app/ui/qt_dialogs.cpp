@@ -1,5 +1,6 @@
 #include "app/ui/qt_dialogs.h"
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -27,6 +28,12 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// Over the window the user works in (the editor, a dialog), else over the main window.
+QWidget* owner(QWidget* fallback) {
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : fallback;
+}
+
 } // namespace
 
 DialogButton QtDialogs::message(DialogKind kind, std::string_view title, std::string_view text,
@@ -45,7 +52,7 @@ DialogButton QtDialogs::message(DialogKind kind, std::string_view title, std::st
     case DialogKind::Information:
         break;
     }
-    QMessageBox box(icon, qs(title), qs(text), QMessageBox::NoButton, parent_);
+    QMessageBox box(icon, qs(title), qs(text), QMessageBox::NoButton, owner(parent_));
     for (const auto& b : kButtons)
         if (buttons & b.ours)
             box.addButton(b.qt);
@@ -62,8 +69,8 @@ DialogButton QtDialogs::message(DialogKind kind, std::string_view title, std::st
 std::optional<std::string> QtDialogs::inputText(std::string_view title, std::string_view prompt,
                                                 std::string_view initial) {
     bool ok = false;
-    QString v =
-        QInputDialog::getText(parent_, qs(title), qs(prompt), QLineEdit::Normal, qs(initial), &ok);
+    QString v = QInputDialog::getText(owner(parent_), qs(title), qs(prompt), QLineEdit::Normal,
+                                      qs(initial), &ok);
     if (!ok)
         return std::nullopt;
     return v.toStdString();
