@@ -392,6 +392,38 @@ bool Mervo::key(const std::string& sequence) {
     return probe("key " + sequence) == "ok";
 }
 
+bool Mervo::type(const std::string& text) {
+    for (char c : text) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        if (!key(upper ? std::string("Shift+") + c : std::string(1, c)))
+            return false;
+    }
+    return true;
+}
+
+bool Mervo::selectNoModule() {
+    if (!waitFor(
+            kSelector, [](const Widget& w) { return w.index > 0; }, 15000))
+        return false;
+    if (!get(kSelector).enabled && !click("btn_fsx_sync"))
+        return false;
+    return waitFor(kSelector, [](const Widget& w) { return w.enabled; }) &&
+           select(kSelector, "-- Aircrafts --");
+}
+
+bool Mervo::waitForMessage(const std::string& text, int ms, std::string* last) {
+    std::string answer;
+    const bool ok = waitUntil(
+        [&] {
+            answer = probe("windows");
+            return answer.find(text) != std::string::npos;
+        },
+        ms);
+    if (last)
+        *last = answer;
+    return ok;
+}
+
 bool Mervo::waitFor(const std::string& name, const std::function<bool(const Widget&)>& check,
                     int ms, Widget* last) {
     Widget w;

@@ -132,6 +132,12 @@ public:
     bool click(const std::string& name);
     bool select(const std::string& name, const std::string& text);
     bool key(const std::string& sequence);
+    // Types `text` key by key into the focused widget (upper case with Shift).
+    bool type(const std::string& text);
+    // The selector's placeholder chosen once it follows the simulator (synchronisation off).
+    bool selectNoModule();
+    // Waits until a window (a message box) shows `text`; the probe's last answer in `last`.
+    bool waitForMessage(const std::string& text, int ms = 30000, std::string* last = nullptr);
     void mark(const std::string& step) { probe("mark " + step); }
     // Waits until `check` holds for the widget; the last reading is left in `last`.
     bool waitFor(const std::string& name, const std::function<bool(const Widget&)>& check,

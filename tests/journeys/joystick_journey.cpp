@@ -1,5 +1,6 @@
-// The joystick page, as a user meets it: the X52 chosen in the switcher strip, a button row
-// chosen, an action picked from the slot's menu, saved; the framework reloads the file.
+// The joystick page, as a user meets it: the X52 chosen in the switcher strip (or brought up by
+// a press of its button), a button row chosen, an action picked from the slot's menu, saved;
+// the framework reloads the file and the next press runs the action.
 #include "journeys/journey.h"
 
 #include <regex>
@@ -16,16 +17,48 @@ std::string shownModule(const Widget& w) {
     return from == std::string::npos ? std::string() : w.text.substr(from);
 }
 
-// The switcher of the device whose label names `word`; 0 when none.
-int switcherOf(Mervo& m, const std::string& word) {
+// The switcher of the device whose label names `word` (or, with `other`, the first that does
+// not); 0 when none.
+int switcherOf(Mervo& m, const std::string& word, bool other = false) {
     for (int k = 1; k <= 10; ++k) {
         const Widget w = m.get("_hid_devlabel_" + std::to_string(k));
         if (!w.found)
             break;
-        if (w.text.find(word) != std::string::npos)
+        if ((w.text.find(word) != std::string::npos) != other)
             return k;
     }
     return 0;
+}
+
+// With the grid's current cell on a slot: its menu, Module functions, the first section, its
+// first function (by keys: the probe has no menu command).
+bool chooseFirstModuleFunction(Mervo& m) {
+    if (!m.key("Menu"))
+        return false;
+    pause(300);
+    for (int i = 0; i < 8; ++i)
+        if (!m.key("Up"))
+            return false;
+    for (const char* k : {"Right", "Down", "Right", "Return"})
+        if (!m.key(k))
+            return false;
+    return true;
+}
+
+// Waits until the module's joystick file assigns a function to the X52's `button` on press;
+// the function's name, "" when it did not within 10 s (the file's text then in `text`).
+std::string savedX52Function(const fs::path& file, int button, std::string* text) {
+    const std::regex line(std::string("JSTK\\[\"") + kX52 + "\"\\]\\[" + std::to_string(button) +
+                          "\\]=\"([A-Za-z0-9_]+)\"");
+    std::smatch found;
+    if (!waitUntil(
+            [&] {
+                *text = readFile(file);
+                return std::regex_search(*text, found, line);
+            },
+            10000))
+        return {};
+    return found[1];
 }
 
 TEST_F(JourneyTest, JoystickPageSavesAnActionChosenForAnX52Button) {
@@ -47,15 +80,10 @@ TEST_F(JourneyTest, JoystickPageSavesAnActionChosenForAnX52Button) {
     m.mark("switch to the X52");
     ASSERT_TRUE(m.click("_hid_devimage_" + std::to_string(x52)));
     pause(300);
-    // Row of button 3, its "On Press" cell, the cell's menu: Module functions, the first
-    // section, its first function.
-    for (const char* k : {"Ctrl+Home", "Down", "Down", "Right", "Menu"})
+    // Row of button 3, its "On Press" cell, the first module function.
+    for (const char* k : {"Ctrl+Home", "Down", "Down", "Right"})
         ASSERT_TRUE(m.key(k)) << k;
-    pause(300);
-    for (int i = 0; i < 8; ++i)
-        ASSERT_TRUE(m.key("Up"));
-    for (const char* k : {"Right", "Down", "Right", "Return"})
-        ASSERT_TRUE(m.key(k)) << k;
+    ASSERT_TRUE(chooseFirstModuleFunction(m));
     ASSERT_TRUE(m.waitFor("btn_save", [](const Widget& w) { return w.enabled; }))
         << "the choice did not mark the page changed";
 
@@ -63,18 +91,9 @@ TEST_F(JourneyTest, JoystickPageSavesAnActionChosenForAnX52Button) {
     const int reloadsBefore = countIn(demo->fsuipcLog(), kReloaded);
     ASSERT_TRUE(m.click("btn_save"));
     const fs::path file = demo->config / "aircrafts" / kModule / "config-hid.lua";
-    const std::regex line(std::string("JSTK\\[\"") + kX52 + "\"\\]\\[3\\]=\"([A-Za-z0-9_]+)\"");
-    std::smatch found;
     std::string text;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            text = readFile(file);
-            return std::regex_search(text, found, line);
-        },
-        10000))
-        << file << ":\n"
-        << text;
-    const std::string function = found[1];
+    const std::string function = savedX52Function(file, 3, &text);
+    ASSERT_FALSE(function.empty()) << file << ":\n" << text;
     EXPECT_NE(readFile(demo->simRoot.parent_path() / "Prepar3D v5" / "Modules" / "mervo" /
                        "aircrafts" / kModule / "actions.lua")
                   .find("function " + function + " "),
@@ -133,6 +152,64 @@ TEST_F(JourneyTest, UnpluggingTheShownDeviceKeepsItsUnsavedAssignment) {
         waitUntil([&] { return readFile(file).find(expected) != std::string::npos; }, 10000))
         << readFile(file);
     EXPECT_EQ(loadLikeFramework(file, demo->config / "system"), "");
+}
+
+TEST_F(JourneyTest, APressedButtonIsAssignedOnThePageAndThenRunsItsAction) {
+    Mervo& m = startMervo("press");
+    ASSERT_TRUE(m.running());
+    ASSERT_TRUE(m.waitFor(
+        kSelector, [](const Widget& s) { return shownModule(s) == kModule; }, 20000));
+    ASSERT_TRUE(m.waitFor(
+        "btn_joysticks", [](const Widget& w) { return w.enabled; }, 15000));
+    // The selector follows the simulator, so presses are relayed.
+    ASSERT_TRUE(m.waitFor(
+        kSelector, [](const Widget& w) { return !w.enabled; }, 15000));
+
+    m.mark("page on another device");
+    ASSERT_TRUE(m.click("btn_joysticks"));
+    ASSERT_TRUE(m.waitFor("_hid_devimage_1", [](const Widget& w) { return w.visible; }));
+    const int other = switcherOf(m, "Saitek Device", true);
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(m.click("_hid_devimage_" + std::to_string(other)));
+    pause(300);
+
+    // Button 5 of the X52: the page shows the X52 with that row selected (rows start with the
+    // buttons, first row 0).
+    m.mark("press brings the row");
+    ASSERT_TRUE(standin->control({"hid", "press", kX52, "5"}));
+    ASSERT_TRUE(standin->control({"hid", "release", kX52, "5"}));
+    Widget grid;
+    EXPECT_TRUE(m.waitFor(
+        "vtButtons", [](const Widget& w) { return w.index == 4; }, 10000, &grid))
+        << grid.answer;
+    EXPECT_NE(grid.text.find('5'), std::string::npos) << grid.answer;
+
+    // Its "On Press" cell, the first module function.
+    m.mark("choose and save");
+    ASSERT_TRUE(m.key("Right"));
+    ASSERT_TRUE(chooseFirstModuleFunction(m));
+    ASSERT_TRUE(m.waitFor("btn_save", [](const Widget& w) { return w.enabled; }))
+        << "the choice did not mark the page changed";
+    const int reloadsBefore = countIn(demo->fsuipcLog(), kReloaded);
+    ASSERT_TRUE(m.click("btn_save"));
+    const fs::path file = demo->config / "aircrafts" / kModule / "config-hid.lua";
+    std::string text;
+    const std::string function = savedX52Function(file, 5, &text);
+    ASSERT_FALSE(function.empty()) << file << ":\n" << text;
+    EXPECT_EQ(loadLikeFramework(file, demo->config / "system"), "");
+    ASSERT_TRUE(
+        waitUntil([&] { return countIn(demo->fsuipcLog(), kReloaded) > reloadsBefore; }, 10000))
+        << "the framework did not reload";
+
+    // The next press runs the chosen function in the framework.
+    m.mark("press runs the action");
+    const std::string ran = std::string("[L] ") + kX52 + " #5 press: " + function;
+    ASSERT_TRUE(standin->control({"hid", "press", kX52, "5"}));
+    EXPECT_TRUE(waitUntil([&] { return countIn(demo->fsuipcLog(), ran) > 0; }, 10000))
+        << ran << "\n"
+        << readFile(demo->fsuipcLog());
+    ASSERT_TRUE(standin->control({"hid", "release", kX52, "5"}));
+    m.close();
 }
 
 } // namespace

@@ -9,16 +9,6 @@ namespace {
 
 class MaintenanceJourney : public JourneyTest {};
 
-// Types `text` key by key (letters, digits, '.', '/', '-').
-bool type(Mervo& m, const std::string& text) {
-    for (char c : text) {
-        const bool upper = c >= 'A' && c <= 'Z';
-        if (!m.key(upper ? std::string("Shift+") + c : std::string(1, c)))
-            return false;
-    }
-    return true;
-}
-
 TEST_F(MaintenanceJourney, BacksUpTheModulesFolderIntoTheChosenTarget) {
     const fs::path target = demo->root / "bk";
     fs::create_directories(target);
@@ -31,13 +21,7 @@ TEST_F(MaintenanceJourney, BacksUpTheModulesFolderIntoTheChosenTarget) {
     EXPECT_EQ(m.get("lblModuleStatus").text, "Select --Aircrafts-- first");
     EXPECT_FALSE(m.get("btnSelectBackupTarget").enabled);
     // The selector follows the simulator's aircraft: synchronisation off, then the placeholder.
-    ASSERT_TRUE(m.waitFor(
-        kSelector, [](const Widget& w) { return w.index > 0; }, 15000));
-    if (!m.get(kSelector).enabled) {
-        ASSERT_TRUE(m.click("btn_fsx_sync"));
-    }
-    ASSERT_TRUE(m.waitFor(kSelector, [](const Widget& w) { return w.enabled; }));
-    ASSERT_TRUE(m.select(kSelector, "-- Aircrafts --"));
+    ASSERT_TRUE(m.selectNoModule());
     ASSERT_TRUE(m.waitFor("btnSelectBackupTarget", [](const Widget& w) { return w.enabled; }));
     EXPECT_FALSE(m.get("btnBackup").enabled); // no target yet
     EXPECT_EQ(m.get("lblModuleStatus").text, "Nothing Selected");
@@ -45,7 +29,7 @@ TEST_F(MaintenanceJourney, BacksUpTheModulesFolderIntoTheChosenTarget) {
     m.mark("type target");
     ASSERT_TRUE(m.click("edBackupTarget"));
     // The program runs in the FSUIPC folder, two levels below the demo copy.
-    ASSERT_TRUE(type(m, "../../bk"));
+    ASSERT_TRUE(m.type("../../bk"));
     ASSERT_TRUE(m.waitFor("edBackupTarget", [](const Widget& w) { return w.text == "../../bk"; }))
         << m.get("edBackupTarget").text;
     ASSERT_TRUE(m.waitFor("btnBackup", [](const Widget& w) { return w.enabled; }));
@@ -53,13 +37,7 @@ TEST_F(MaintenanceJourney, BacksUpTheModulesFolderIntoTheChosenTarget) {
     m.mark("backup");
     ASSERT_TRUE(m.click("btnBackup"));
     std::string answer;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            answer = m.probe("windows");
-            return answer.find("backup successful") != std::string::npos;
-        },
-        30000))
-        << answer;
+    EXPECT_TRUE(m.waitForMessage("backup successful", 30000, &answer)) << answer;
     EXPECT_EQ(m.probe("button OK"), "ok");
 
     fs::path folder;
@@ -95,20 +73,13 @@ TEST_F(MaintenanceJourney, RestoresADamagedFileFromABackup) {
     Mervo& m = startMervo("maintenance restore");
     ASSERT_TRUE(m.running());
     ASSERT_TRUE(m.click("lblSetup5"));
-    ASSERT_TRUE(m.waitFor(
-        kSelector, [](const Widget& w) { return w.index > 0; }, 15000));
-    if (!m.get(kSelector).enabled) {
-        ASSERT_TRUE(m.click("btn_fsx_sync"));
-    }
-    ASSERT_TRUE(m.waitFor(kSelector, [](const Widget& w) { return w.enabled; }));
-    ASSERT_TRUE(m.select(kSelector, "-- Aircrafts --"));
+    ASSERT_TRUE(m.selectNoModule());
     ASSERT_TRUE(m.waitFor("btnSelectBackupTarget", [](const Widget& w) { return w.enabled; }));
     ASSERT_TRUE(m.click("edBackupTarget"));
-    ASSERT_TRUE(type(m, "../../bk"));
+    ASSERT_TRUE(m.type("../../bk"));
     ASSERT_TRUE(m.waitFor("btnBackup", [](const Widget& w) { return w.enabled; }));
     ASSERT_TRUE(m.click("btnBackup"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return m.probe("windows").find("backup successful") != std::string::npos; }, 30000));
+    ASSERT_TRUE(m.waitForMessage("backup successful"));
     EXPECT_EQ(m.probe("button OK"), "ok");
     fs::path folder;
     for (const auto& e : fs::directory_iterator(target))
@@ -118,23 +89,15 @@ TEST_F(MaintenanceJourney, RestoresADamagedFileFromABackup) {
     m.mark("damage and restore");
     { std::ofstream(demo->modules / "mervo.lua") << "broken"; }
     ASSERT_TRUE(m.click("edBackupTarget"));
-    ASSERT_TRUE(type(m, "/" + folder.filename().string()));
+    ASSERT_TRUE(m.type("/" + folder.filename().string()));
     ASSERT_TRUE(m.waitFor("btnRestore", [](const Widget& w) { return w.enabled; }))
         << m.get("edBackupTarget").text;
     ASSERT_TRUE(m.click("btnRestore"));
     // No to deleting first: the backup is restored over the existing files.
-    ASSERT_TRUE(waitUntil(
-        [&] { return m.probe("windows").find("delete the existing") != std::string::npos; },
-        10000));
+    ASSERT_TRUE(m.waitForMessage("delete the existing", 10000));
     EXPECT_EQ(m.probe("button No"), "ok");
     std::string answer;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            answer = m.probe("windows");
-            return answer.find("successfully restored") != std::string::npos;
-        },
-        30000))
-        << answer;
+    ASSERT_TRUE(m.waitForMessage("successfully restored", 30000, &answer)) << answer;
     EXPECT_EQ(m.probe("button No"), "ok");
     EXPECT_EQ(readFile(demo->modules / "mervo.lua"), original);
     EXPECT_EQ(readFile(demo->modules / "mervo.exe"), "program");

@@ -94,20 +94,13 @@ TEST_F(MaintenanceZipJourney, ImportsAModuleFromATypedZip) {
     Mervo& m = startMervo("maintenance zip import");
     ASSERT_TRUE(m.running());
     ASSERT_TRUE(m.click("lblSetup5"));
-    ASSERT_TRUE(m.waitFor(
-        kSelector, [](const Widget& w) { return w.index > 0; }, 15000));
-    if (!m.get(kSelector).enabled) {
-        ASSERT_TRUE(m.click("btn_fsx_sync"));
-    }
-    ASSERT_TRUE(m.waitFor(kSelector, [](const Widget& w) { return w.enabled; }));
-    ASSERT_TRUE(m.select(kSelector, "-- Aircrafts --"));
+    ASSERT_TRUE(m.selectNoModule());
     ASSERT_TRUE(m.waitFor("edModuleFolder", [](const Widget& w) { return w.enabled; }));
 
     m.mark("type package");
     ASSERT_TRUE(m.click("edModuleFolder"));
     // The program runs in the FSUIPC folder, two levels below the demo copy.
-    for (char c : std::string("../../jet.zip"))
-        ASSERT_TRUE(m.key(std::string(1, c)));
+    ASSERT_TRUE(m.type("../../jet.zip"));
     ASSERT_TRUE(m.waitFor("lblModuleStatus", [](const Widget& w) { return w.text == "jet"; }))
         << m.get("lblModuleStatus").text;
     EXPECT_EQ(m.get("lblModVersion").text, "1.4");
@@ -119,12 +112,7 @@ TEST_F(MaintenanceZipJourney, ImportsAModuleFromATypedZip) {
     m.mark("import");
     ASSERT_TRUE(m.click("btnModuleAction"));
     std::string answer;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            answer = m.probe("windows");
-            return answer.find("Aircraft Module for jet v1.4 installed") != std::string::npos;
-        },
-        30000))
+    ASSERT_TRUE(m.waitForMessage("Aircraft Module for jet v1.4 installed", 30000, &answer))
         << answer;
     EXPECT_EQ(m.probe("button OK"), "ok");
     EXPECT_EQ(readFile(demo->modules / "mervo/aircrafts/jet/actions.lua"),

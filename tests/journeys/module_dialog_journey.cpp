@@ -89,11 +89,7 @@ TEST_F(JourneyTest, ModuleDialogCreatesAModuleTheSelectorThenPicks) {
         &create))
         << create.answer;
     ASSERT_TRUE(m.click("btnCreate"));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return m.probe("windows").find("Aircraft Search String changed?") != std::string::npos;
-        },
-        5000));
+    ASSERT_TRUE(m.waitForMessage("Aircraft Search String changed?", 5000));
     ASSERT_EQ(m.probe("button OK").substr(0, 2), "ok");
     ASSERT_TRUE(m.waitFor("frmNewModule", [](const Widget& w) { return !w.visible; }));
     Widget selector;
