@@ -36,6 +36,7 @@
 #include "state/version.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "util/ui/qt_text.h"
 #include "vri/ui/vri_setup_page.h"
 #include "vri/ui/vri_summary.h"
 
@@ -68,12 +69,6 @@
 namespace mervo {
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(text::pathToUtf8(p));
-}
 IniStore& gui() {
     return *guiIni();
 }

@@ -1,4 +1,5 @@
 #include "app/ui/qt_dialogs.h"
+#include "util/ui/qt_text.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -23,10 +24,6 @@ constexpr ButtonMap kButtons[] = {
     {ButtonYesToAll, QMessageBox::YesToAll},
     {ButtonNoToAll, QMessageBox::NoToAll},
 };
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Over the window the user works in (the editor, a dialog), else over the main window.
 QWidget* owner(QWidget* fallback) {

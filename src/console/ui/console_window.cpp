@@ -11,6 +11,7 @@
 #include "settings/settings_stores.h"
 #include "state/version.h"
 #include "util/dialogs.h"
+#include "util/ui/qt_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,10 +47,6 @@ namespace {
 
 constexpr int kTimerMs = 500;
 constexpr qint64 kLiveReadGapMs = 20;
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 std::string ss(const QString& s) {
     return s.toStdString();

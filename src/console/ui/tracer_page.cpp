@@ -13,6 +13,7 @@
 #include "state/folders.h"
 #include "state/ui/app_windows.h"
 #include "util/text.h"
+#include "util/ui/qt_text.h"
 
 #include <QAbstractListModel>
 #include <QButtonGroup>
@@ -36,10 +37,6 @@
 
 namespace mervo {
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 std::string ss(const QString& s) {
     return s.toStdString();

@@ -16,6 +16,7 @@
 #include "util/clock.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "util/ui/qt_text.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -44,10 +45,6 @@ namespace {
 constexpr int kMinWidth = 740;
 constexpr int kMinHeight = 570;
 constexpr uint32_t kPauseBeforeCheckMs = 999;
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QIcon modifiedIcon() {
     QPixmap pm(10, 10);

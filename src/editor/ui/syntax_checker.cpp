@@ -3,6 +3,7 @@
 #include "state/folders.h"
 #include "util/atomic_file.h"
 #include "util/text.h"
+#include "util/ui/qt_text.h"
 
 #include <QDir>
 #include <QProcess>
@@ -10,14 +11,6 @@
 #include <QTimer>
 
 namespace mervo {
-namespace {
-
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(text::pathToUtf8(p));
-}
-
-} // namespace
-
 SyntaxCheckSetup programSyntaxCheckSetup() {
     const Folders& f = programFolders();
     SyntaxCheckSetup s;

@@ -10,6 +10,7 @@
 #include "state/current_module.h"
 #include "state/folders.h"
 #include "util/dialogs.h"
+#include "util/ui/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,10 +29,6 @@
 
 namespace mervo::hid {
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 template <class W> W* named(W* w, const QString& name) {
     w->setObjectName(name);

@@ -12,6 +12,7 @@
 #include "state/folders.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "util/ui/qt_text.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -36,10 +37,6 @@ namespace {
 constexpr int kStripHeight = 2 * (switchers::kSmallPictureHeight + switchers::kLabelHeight);
 constexpr int kButtonColumnWidth = 56;
 constexpr int kSlotColumnWidth = 250;
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QString colourCss(Rgb c) {
     return QString("color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b);

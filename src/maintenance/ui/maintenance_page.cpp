@@ -10,6 +10,7 @@
 #include "state/version.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "util/ui/qt_text.h"
 #include "vri/vri_config.h"
 
 #include <QApplication>
@@ -40,17 +41,11 @@
 namespace mervo::maintenance {
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 std::string str(const QString& s) {
     return s.toStdString();
 }
 fs::path toPath(const QString& s) {
     return fs::path(s.toStdU16String());
-}
-QString fromPath(const fs::path& p) {
-    return qs(text::pathToUtf8(p));
 }
 
 void colour(QLabel* l, const char* c) {
@@ -73,7 +68,7 @@ std::string versionWithDate(const fs::path& program) {
     const auto v = readProgramVersion(program);
     if (!v)
         return "";
-    const QDateTime when = QFileInfo(fromPath(program)).lastModified();
+    const QDateTime when = QFileInfo(qpath(program)).lastModified();
     const std::string date = str(QLocale::c().toString(when, "d MMM yy"));
     return v->longText() + " (" + date + ")";
 }
@@ -324,9 +319,9 @@ void MaintenancePage::refreshCore() {
         root /= kInstallLocation;
     const NewMervo check = checkNewMERVO(root);
     if (check == NewMervo::Valid && !locked) {
-        if (fromPath(root) != s) {
+        if (qpath(root) != s) {
             QSignalBlocker block(coreField_);
-            coreField_->setText(fromPath(root));
+            coreField_->setText(qpath(root));
         }
         const std::string next = versionWithDate(root / "mervo.exe");
         newVersion_->setText(qs("New Ver = " + next));
@@ -423,9 +418,9 @@ void MaintenancePage::refreshModule() {
     if (vp != "0.0")
         moduleAction_->setText(
             qs(importPlan(info.module, vp, installedVersion(working(), info.module)).caption));
-    if (!isZipFile(toPath(field)) && fromPath(info.root) != field) {
+    if (!isZipFile(toPath(field)) && qpath(info.root) != field) {
         QSignalBlocker block(moduleField_);
-        moduleField_->setText(fromPath(info.root));
+        moduleField_->setText(qpath(info.root));
     }
     moduleAction_->setEnabled(info.complete);
 }
@@ -521,7 +516,7 @@ void MaintenancePage::restore() {
                     ButtonYes | ButtonNo);
                 if (answer == ButtonYes) {
                     _log("User closed MERVO after restore (" + name + ") ...", logcat::Detail);
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(fromPath(working())));
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(qpath(working())));
                     emit closeRequested();
                 }
             }

@@ -10,6 +10,7 @@
 #include "state/ui/app_windows.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "util/ui/qt_text.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,10 +28,6 @@ namespace mervo {
 namespace fs = std::filesystem;
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 std::string trimmed(const QLineEdit* e) {
     return text::trim(e->text().toStdString());
