@@ -28,8 +28,13 @@ bool convertBoeing(VriConfig& config, int from, int to, ConversionReport* report
 // their values. The page is left showing the type-2 slots.
 bool convertToAirbus(VriConfig& config, ConversionReport* report = nullptr);
 
-// The Ctrl-save of the panel page on type `type`: the other types' files from this one's.
-// `inform` shows the information texts. True when anything was converted.
+// Any of types 1, 2, 3 to another, as the command line offers it: the Boeing rename, the
+// table forwards (from the original panel through the MCP2 file) or backwards.
+bool convertType(VriConfig& config, int from, int to, ConversionReport* report = nullptr);
+
+// The Ctrl-save of the panel page on type `type`: saves this type's file (with backup) and
+// makes the other types' files from it; on type 3 only the save. `inform` shows the
+// information texts. True when anything was converted.
 bool propagate(VriConfig& config, int type, const std::function<void(const std::string&)>& inform);
 
 // The maintenance page's "Create MCP Config Files": as propagate, without messages, for the
