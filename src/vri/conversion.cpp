@@ -5,6 +5,7 @@
 #include "util/text.h"
 
 #include <map>
+#include <ostream>
 
 namespace mervo::vri {
 namespace fs = std::filesystem;
@@ -324,6 +325,61 @@ bool createOtherTypeFiles(VriConfig& c, ConversionReport* report) {
         converted = convertToAirbus(c, report);
     c.setAircraftPaths(c.aircraft, type);
     return converted;
+}
+
+int runVriConvert(const fs::path& folder, const std::string& module, const std::string& from,
+                  const std::string& to, std::ostream& out, std::ostream& err) {
+    auto type = [](const std::string& t) {
+        return t.size() == 1 && t[0] >= '1' && t[0] <= '3' ? t[0] - '0' : 0;
+    };
+    if (from.empty() || to.empty()) {
+        err << "Give the panel types after the module: --vri-convert MODULE FROM TO (1, 2 or 3).\n";
+        return 1;
+    }
+    const int f = type(from), t = type(to);
+    if (!f || !t) {
+        err << "Panel types are 1 (MCP1 original), 2 (MCP2 Boeing) or 3 (FCU Airbus), not \""
+            << (f ? to : from) << "\".\n";
+        return 1;
+    }
+    if (f == t) {
+        err << "Nothing to convert: FROM and TO are both type " << f << ".\n";
+        return 1;
+    }
+    programFolders() = Folders::build(folder);
+    const Folders& folders = programFolders();
+    std::error_code ec;
+    if (!fs::is_directory(folders.modulesFolder, ec)) {
+        err << "No framework here: " << text::pathToUtf8(folders.modulesFolder)
+            << " is missing. Run this in the simulator's FSUIPC folder.\n";
+        return 1;
+    }
+    // The name becomes a folder name: one plain component, never a way out of the tree.
+    const fs::path name = text::utf8ToPath(module);
+    if (module.empty() || module.find_first_of("/\\:") != std::string::npos || module == "." ||
+        module == ".." || !fs::is_directory(folders.modulesFolder / name, ec)) {
+        err << "No aircraft module \"" << module << "\" in "
+            << text::pathToUtf8(folders.modulesFolder) << ".\n";
+        return 1;
+    }
+    VriConfig c;
+    c.mcpEnabled = true;
+    c.panelType = f;
+    c.setAircraftPaths(module, f);
+    if (!fileExists(c.paths.mcpFile)) {
+        err << "Nothing to convert: " << text::pathToUtf8(c.paths.mcpFile) << " does not exist.\n";
+        return 1;
+    }
+    ConversionReport report;
+    if (!convertType(c, f, t, &report) || report.written.empty()) {
+        err << "The conversion failed; see the event log.\n";
+        return 1;
+    }
+    for (const auto& p : report.written)
+        out << "Wrote " << text::pathToUtf8(p) << "\n";
+    for (const auto& u : report.unmatched)
+        out << "Not carried (no match on type " << t << "): " << u << "\n";
+    return 0;
 }
 
 void registerBoeingConversion(VriConfig& config) {

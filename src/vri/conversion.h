@@ -6,6 +6,7 @@
 #include "vri/vri_config.h"
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ bool propagate(VriConfig& config, int type, const std::function<void(const std::
 // The maintenance page's "Create MCP Config Files": as propagate, without messages, for the
 // panel type in force.
 bool createOtherTypeFiles(VriConfig& config, ConversionReport* report = nullptr);
+
+// `mervo --vri-convert MODULE FROM TO` run in the FSUIPC folder `folder`: converts the module's
+// MCP file of type FROM into type TO and prints the files written and the slots not carried.
+// 0 done; 1 with the reason on `err`.
+int runVriConvert(const std::filesystem::path& folder, const std::string& module,
+                  const std::string& from, const std::string& to, std::ostream& out,
+                  std::ostream& err);
 
 // Lets opening an aircraft on a Boeing type convert from the other Boeing type's file.
 void registerBoeingConversion(VriConfig& config);
