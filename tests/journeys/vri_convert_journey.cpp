@@ -1,0 +1,92 @@
+// A user who moves from the MCP Combo II in its Boeing layout to the Airbus FCU converts the
+// module's panel file on the command line; the framework then runs the Boeing assignments from
+// the Airbus controls that match them.
+#include "journeys/journey.h"
+
+#include <fstream>
+
+namespace mervo::journey {
+namespace {
+
+constexpr const char* kBoeing = "SimObjects/Airplanes/Boeing 737-800 Demo/aircraft.cfg";
+
+struct ToolRun {
+    std::optional<int> code;
+    std::string output;
+};
+
+ToolRun vriConvert(const DemoCopy& demo, const std::vector<std::string>& words) {
+    std::vector<std::string> args = {(fs::path(MERVO_BINARY_DIR) / "mervo").string(),
+                                     "--vri-convert"};
+    args.insert(args.end(), words.begin(), words.end());
+    const fs::path out = demo.root / "vri-convert.txt";
+    ChildProcess tool;
+    if (!tool.start(args, demo.modules, {}, out))
+        return {};
+    ToolRun run;
+    run.code = tool.waitExit(20000);
+    run.output = readFile(out);
+    return run;
+}
+
+TEST_F(JourneyTest, VriConvertMovesABoeingModuleToTheAirbusPanel) {
+    const fs::path boeing = demo->config / "aircrafts" / "Boeing 737-800";
+    // An Airbus file from before: replaced only after its backup.
+    {
+        std::ofstream old(boeing / "config-mcp2a.lua", std::ios::binary);
+        old << "-- an older Airbus file\r\n";
+    }
+
+    ToolRun bad = vriConvert(*demo, {"../../Boeing 737-800", "2", "3"});
+    EXPECT_EQ(bad.code, 1) << bad.output;
+    EXPECT_NE(bad.output.find("No aircraft module"), std::string::npos) << bad.output;
+    bad = vriConvert(*demo, {"Boeing 737-800", "2", "5"});
+    EXPECT_EQ(bad.code, 1) << bad.output;
+
+    const ToolRun run = vriConvert(*demo, {"Boeing 737-800", "2", "3"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("Wrote " + (boeing / "config-mcp2a.lua").string()), std::string::npos)
+        << run.output;
+    // The EFIS FPV button has no Airbus counterpart: said, not silently dropped.
+    EXPECT_NE(run.output.find("Not carried (no match on type 3): EFIS mode 1 FPV: EFIS MAP mode"),
+              std::string::npos)
+        << run.output;
+    bool backedUp = false;
+    for (const auto& e : fs::directory_iterator(boeing / "backup"))
+        backedUp |= e.path().filename().string().rfind("config-mcp2a-", 0) == 0 &&
+                    readFile(e.path()) == "-- an older Airbus file\r\n";
+    EXPECT_TRUE(backedUp);
+
+    // The panel is now the Airbus one.
+    {
+        const fs::path vri = demo->config / "system" / "config-vri.lua";
+        std::string text = readFile(vri);
+        const size_t at = text.find("VRI[\"TYPE\"]=2");
+        ASSERT_NE(at, std::string::npos) << text;
+        text[at + std::string("VRI[\"TYPE\"]=").size()] = '3';
+        std::ofstream(vri, std::ios::binary) << text;
+    }
+    Mervo& m = startMervo("vri convert");
+    ASSERT_TRUE(m.running());
+    m.mark("airbus controls");
+    ASSERT_TRUE(standin->loadAircraft(kBoeing));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            standin->control({"vri", "AP1."});
+            return countIn(demo->fsuipcLog(), "[L] VRI AP1.: MCP_CMD_A_on") > 0;
+        },
+        20000))
+        << readFile(demo->fsuipcLog());
+    standin->control({"vri", "HDG A +"});
+    standin->control({"vri", "USR1."});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return countIn(demo->fsuipcLog(), "[L] VRI HDG A +: MCP_HDG_inc") > 0 &&
+                   countIn(demo->fsuipcLog(), "[L] VRI USR1.: Landing_lights_on") > 0;
+        },
+        10000))
+        << readFile(demo->fsuipcLog());
+}
+
+} // namespace
+} // namespace mervo::journey
