@@ -79,6 +79,39 @@ bool reservedDeviceName(std::string stem) {
     return false;
 }
 
+// A Boeing preset of the other Boeing type (the two share the preset folders) under this type's
+// entry keys; nothing when it already uses them.
+std::optional<std::string> withTypeKeys(int type, const fs::path& file) {
+    if (type != 1 && type != 2)
+        return std::nullopt;
+    const auto bytes = text::readFileBytes(file);
+    if (!bytes)
+        return std::nullopt;
+    const int other = type == 1 ? 2 : 1;
+    std::string out;
+    bool translated = false;
+    size_t pos = 0;
+    while (pos < bytes->size()) {
+        size_t eol = bytes->find('\n', pos);
+        eol = eol == std::string::npos ? bytes->size() : eol + 1;
+        std::string line = bytes->substr(pos, eol - pos);
+        pos = eol;
+        const auto entry = parseEntryLine(line);
+        const auto theirs = entry ? buttonKey(other, entry->key) : std::nullopt;
+        if (theirs && theirs->kind == KeyTarget::Slot && !buttonKey(type, entry->key)) {
+            const SlotDef& d = blockSlots(Family::Boeing, theirs->block)[size_t(theirs->slot)];
+            const std::string& ours = d.keys[size_t(type - 1)];
+            const std::string quoted = "\"" + entry->key + "\"";
+            if (const size_t at = line.find(quoted); !ours.empty() && at != std::string::npos) {
+                line.replace(at, quoted.size(), "\"" + ours + "\"");
+                translated = true;
+            }
+        }
+        out += line;
+    }
+    return translated ? std::optional<std::string>(std::move(out)) : std::nullopt;
+}
+
 } // namespace
 
 fs::path presetFolder(int panel, int block) {
@@ -354,7 +387,20 @@ bool applyPreset(VriConfig& c, int panel, int block, int mode, const fs::path& f
     const bool savedWide = c.pageWideOperation;
     c.currentMode = block == kRadios ? 1 : mode;
     c.pageWideOperation = true;
-    c.VRIConfigLoad(panel, file, true);
+    if (auto translated = withTypeKeys(panel, file)) {
+        // The reader takes files only: the translated text goes through a temporary copy.
+        const fs::path copy = fs::temp_directory_path() /
+                              ("mervo-preset-" + std::to_string(std::random_device{}()) + ".txt");
+        std::string error;
+        if (writeFileAtomic(copy, *translated, &error))
+            c.VRIConfigLoad(panel, copy, true);
+        else
+            _log("PresetApply - Error preparing " + text::pathToUtf8(file) + " " + error, 99);
+        std::error_code ec;
+        fs::remove(copy, ec);
+    } else {
+        c.VRIConfigLoad(panel, file, true);
+    }
     c.currentMode = savedMode;
     c.pageWideOperation = savedWide;
     return c.presetChanged;

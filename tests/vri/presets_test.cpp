@@ -131,6 +131,34 @@ TEST(VriPresets, AnEfisPresetFromMode1OfOneModuleFillsMode3OfAnother) {
     EXPECT_FALSE(applyPreset(c, 2, kEfis, 3, file));
 }
 
+// Both Boeing types share the preset folders but not their entry keys.
+TEST(VriPresets, ABoeingPresetAppliesOnTheOtherBoeingType) {
+    VriFolder folder(1);
+    test::ScriptedDialogs dialogs;
+    VriConfig& c = vriConfig();
+    const Family f = Family::Boeing;
+    for (int b : {kEfis, kUser}) {
+        const auto& defs = blockSlots(f, b);
+        c.markUnavailable(1);
+        for (size_t i = 0; i < defs.size(); ++i) {
+            if (defs[i].onType(1))
+                c.slot(f, b, 2, i).value = "one " + std::to_string(i);
+        }
+        const fs::path file = presetFolder(1, b) / "from-one.txt";
+        ASSERT_TRUE(writePreset(c, 1, b, 2, file, "From one"));
+        const auto written = c.indexValues(f, b, 2);
+        for (size_t i = 0; i < defs.size(); ++i)
+            c.slot(f, b, 1, i).value = "empty";
+        EXPECT_TRUE(applyPreset(c, 2, b, 1, file));
+        auto applied = c.indexValues(f, b, 1);
+        for (size_t i = 1; i < applied.size(); ++i) {
+            if (defs[i - 1].onType(1) && defs[i - 1].onType(2)) {
+                EXPECT_EQ(applied[i], written[i]) << b << " " << defs[i - 1].label;
+            }
+        }
+    }
+}
+
 TEST(VriPresets, DamagedFilesAndMissingTemplatesLoseNothing) {
     VriFolder folder(3);
     test::ScriptedDialogs dialogs;
