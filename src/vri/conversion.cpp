@@ -298,7 +298,9 @@ bool propagate(VriConfig& c, int type, const std::function<void(const std::strin
     // The conversions read the files: the page's edits go into this type's file first, or
     // they would be lost with the first read.
     c.setAircraftPaths(c.aircraft, type);
-    c.VRIConfigSave(type, true);
+    // A failed save has been reported; converting the older file would spread it.
+    if (!c.VRIConfigSave(type, true))
+        return false;
     bool converted = false;
     if (type == 1 || type == 2) {
         const int other = type == 1 ? 2 : 1;

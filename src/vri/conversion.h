@@ -38,8 +38,8 @@ bool convertType(VriConfig& config, int from, int to, ConversionReport* report =
 // information texts. True when anything was converted.
 bool propagate(VriConfig& config, int type, const std::function<void(const std::string&)>& inform);
 
-// The maintenance page's "Create MCP Config Files": as propagate, without messages, for the
-// panel type in force.
+// The maintenance page's "Create MCP Config Files": the other types' files from the file of the
+// panel type in force, as it is on disk; no messages.
 bool createOtherTypeFiles(VriConfig& config, ConversionReport* report = nullptr);
 
 // `mervo --vri-convert MODULE FROM TO` run in the FSUIPC folder `folder`: converts the module's

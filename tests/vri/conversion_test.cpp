@@ -224,6 +224,14 @@ TEST(VriConversion, PropagateSavesThePageAndMakesTheOtherFiles) {
     EXPECT_EQ(interp.string({"EFIS2", "CSTR."}), "Late_edit");
     EXPECT_EQ(c.paths.mcpFile, acft / "config-mcp.lua");
 
+    // A save that fails (here without its template) spreads nothing.
+    fs::remove(acft / "config-mcp2.lua");
+    fs::rename(folder.folders().vriTemplatesFolder / "_efis1.txt", folder.dir / "_efis1.txt");
+    EXPECT_FALSE(propagate(c, 1, [&](const std::string& t) { told.push_back(t); }));
+    EXPECT_FALSE(fs::exists(acft / "config-mcp2.lua"));
+    EXPECT_EQ(told.size(), 2u);
+    fs::rename(folder.dir / "_efis1.txt", folder.folders().vriTemplatesFolder / "_efis1.txt");
+
     // The Airbus type converts nothing and saves.
     told.clear();
     fs::remove(acft / "config-mcp.lua");
