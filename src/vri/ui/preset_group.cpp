@@ -30,8 +30,7 @@ void warn(const std::string& text) {
 
 PresetGroup::PresetGroup(int block, int mode, QWidget* parent)
     : QGroupBox(parent), block_(block), mode_(mode) {
-    const QString suffix =
-        block == kCdu ? QStringLiteral("CDU") : QStringLiteral("%1_%2").arg(block).arg(mode);
+    const QString suffix = this->suffix();
     setObjectName("gbPresets" + suffix);
     auto* layout = new QHBoxLayout(this);
     list_ = new QComboBox(this);
@@ -52,8 +51,22 @@ PresetGroup::PresetGroup(int block, int mode, QWidget* parent)
     delete_->setEnabled(false);
 }
 
+QString PresetGroup::suffix() const {
+    return block_ == kCdu ? QStringLiteral("CDU") : QStringLiteral("%1_%2").arg(block_).arg(mode_);
+}
+
 void PresetGroups::add(PresetGroup* group) {
     groups_.push_back(group);
+    // A page that names its group ("gbPresetsEFIS1") names the list and buttons after it.
+    if (const QString name = group->objectName();
+        name.startsWith("gbPresets") && name != "gbPresets" + group->suffix()) {
+        const QString tail = name.mid(9);
+        group->list()->setObjectName("cbbPresetList" + tail);
+        group->newButton()->setObjectName("btnPresetNew" + tail);
+        group->saveButton()->setObjectName("btnPresetSave" + tail);
+        group->renameButton()->setObjectName("btnPresetRename" + tail);
+        group->deleteButton()->setObjectName("btnPresetDelete" + tail);
+    }
     // `activated` comes from the user only: filling and resetting the lists applies nothing.
     QObject::connect(group->list(), &QComboBox::activated, group, [this, group] { apply(group); });
     QObject::connect(group->newButton(), &QPushButton::clicked, group,

@@ -47,6 +47,8 @@ public:
     // The block's modified mark: something changed while a preset was selected here.
     bool modified() const { return modified_; }
     void setModified(bool m) { modified_ = m; }
+    // "1_2" (block, mode) or "CDU": the default names of the group and its widgets end with it.
+    QString suffix() const;
 
 private:
     bool modified_ = false;

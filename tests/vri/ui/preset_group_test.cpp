@@ -152,7 +152,10 @@ private slots:
         FakePage page;
         PresetGroups groups(page);
         PresetGroup radios(kRadios, 1), cdu(kCdu, 1);
+        radios.setObjectName("gbPresetsARADIOS"); // the page's name carries over to its widgets
         groups.add(&radios);
+        QCOMPARE(radios.list()->objectName(), QString("cbbPresetListARADIOS"));
+        QCOMPARE(cdu.newButton()->objectName(), QString("btnPresetNewCDU"));
         groups.add(&cdu);
         groups.rebuildLists(3);
         dialogs.textAnswers = {"Radio set", "???"};
