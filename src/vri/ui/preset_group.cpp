@@ -240,8 +240,10 @@ void PresetGroups::onNew(PresetGroup* g) {
                               "\").\r\n\r\nReplace it?",
                           ButtonYes | ButtonNo, ButtonNo) != ButtonYes)
         return;
-    if (write(g, file, name))
+    if (write(g, file, name)) {
+        g->saveButton()->setEnabled(true);
         g->renameButton()->setEnabled(false);
+    }
 }
 
 void PresetGroups::onSave(PresetGroup* g) {

@@ -69,7 +69,7 @@ private slots:
         QTest::mouseClick(efis1.newButton(), Qt::LeftButton);
         const fs::path file = folder.folders().presetsFolder / "efis" / "My_GPS2.txt";
         QVERIFY(fs::exists(file));
-        QCOMPARE(states(efis1), (std::vector<std::string>{"My GPS/2", "N", "-", "-", "D"}));
+        QCOMPARE(states(efis1), (std::vector<std::string>{"My GPS/2", "N", "S", "-", "D"}));
         QCOMPARE(efis3.list()->count(), before + 1);
         QCOMPARE(radios.list()->count(), 1);
 
