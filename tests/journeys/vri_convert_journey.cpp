@@ -1,6 +1,7 @@
 // A user who moves from the MCP Combo II in its Boeing layout to the Airbus FCU converts the
 // module's panel file on the command line; the framework then runs the Boeing assignments from
-// the Airbus controls that match them.
+// the Airbus controls that match them. On the MCP page, a preset made from the EFIS block brings
+// its assignments back after a change, and a name Windows cannot take is refused.
 #include "journeys/journey.h"
 
 #include <fstream>
@@ -9,6 +10,12 @@ namespace mervo::journey {
 namespace {
 
 constexpr const char* kBoeing = "SimObjects/Airplanes/Boeing 737-800 Demo/aircraft.cfg";
+constexpr const char* kModule = "Boeing 737-800";
+
+std::string trimmed(const std::string& s) {
+    const size_t from = s.find_first_not_of(' ');
+    return from == std::string::npos ? std::string() : s.substr(from);
+}
 
 struct ToolRun {
     std::optional<int> code;
@@ -86,6 +93,79 @@ TEST_F(JourneyTest, VriConvertMovesABoeingModuleToTheAirbusPanel) {
         },
         10000))
         << readFile(demo->fsuipcLog());
+}
+
+TEST_F(JourneyTest, VriPresetsNewRefuseApplyAndSave) {
+    Mervo& m = startMervo("vri-presets");
+    if (!m.get("McpPage").found)
+        GTEST_SKIP() << "no MCP page in this build";
+    ASSERT_TRUE(standin->loadAircraft(kBoeing));
+    ASSERT_TRUE(m.waitFor(
+        kSelector, [](const Widget& s) { return trimmed(s.text) == kModule; }, 20000));
+    ASSERT_TRUE(m.waitFor(
+        "btn_vri", [](const Widget& w) { return w.enabled; }, 15000));
+    ASSERT_TRUE(m.click("btn_vri"));
+    ASSERT_TRUE(m.waitFor(
+        "lbEFIS1_FPV", [](const Widget& w) { return w.visible && w.text == "EFIS MAP mode"; },
+        10000));
+
+    m.mark("new preset");
+    const fs::path preset = demo->modules / "mervo" / "data" / "presets" / "efis" / "My_GPS.txt";
+    ASSERT_TRUE(
+        m.waitFor("btnPresetNewEFIS1", [](const Widget& w) { return w.visible && w.enabled; }));
+    ASSERT_TRUE(m.click("btnPresetNewEFIS1"));
+    std::string last;
+    ASSERT_TRUE(m.waitForMessage("New preset", 10000, &last)) << last;
+    ASSERT_TRUE(m.type("My GPS"));
+    ASSERT_TRUE(m.key("Return"));
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(preset); }, 10000));
+    EXPECT_TRUE(m.waitFor("cbbPresetListEFIS1", [](const Widget& w) { return w.text == "My GPS"; }))
+        << m.get("cbbPresetListEFIS1").answer;
+
+    m.mark("hostile name");
+    ASSERT_TRUE(m.click("btnPresetNewEFIS1"));
+    ASSERT_TRUE(m.waitForMessage("New preset", 10000, &last)) << last;
+    ASSERT_TRUE(m.type("CON"));
+    ASSERT_TRUE(m.key("Return"));
+    EXPECT_TRUE(m.waitForMessage("device name on Windows", 10000, &last)) << last;
+    EXPECT_EQ(m.probe("button OK"), "ok");
+    EXPECT_FALSE(fs::exists(preset.parent_path() / "CON.txt"));
+
+    m.mark("change, then choose the preset again");
+    ASSERT_TRUE(m.click("shpEFIS_FPV"));
+    pause(300);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(m.key("Up"));
+    for (const char* k : {"Right", "Down", "Right", "Return"})
+        ASSERT_TRUE(m.key(k)) << k;
+    ASSERT_TRUE(
+        m.waitFor("lbEFIS1_FPV", [](const Widget& w) { return w.text != "EFIS MAP mode"; }));
+    EXPECT_TRUE(m.waitFor("btnPresetSaveEFIS1", [](const Widget& w) { return w.enabled; }));
+    ASSERT_TRUE(m.select("cbbPresetListEFIS1", "My GPS"));
+    EXPECT_TRUE(m.waitFor("lbEFIS1_FPV", [](const Widget& w) { return w.text == "EFIS MAP mode"; }))
+        << m.get("lbEFIS1_FPV").answer;
+    EXPECT_TRUE(m.get("btn_save").enabled);
+
+    m.mark("save");
+    ASSERT_TRUE(m.click("btn_save"));
+    const fs::path file = demo->config / "aircrafts" / kModule / "config-mcp2.lua";
+    EXPECT_TRUE(waitUntil(
+        [&] { return readFile(file).find("[\"FPV.\"] = \"EFIS_MAP_mode\"") != std::string::npos; },
+        10000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            standin->control({"vri", "FPV."});
+            return countIn(demo->fsuipcLog(), "[L] VRI FPV.: EFIS_MAP_mode") > 0;
+        },
+        15000))
+        << readFile(demo->fsuipcLog());
+
+    m.mark("delete");
+    ASSERT_TRUE(m.select("cbbPresetListEFIS1", "My GPS"));
+    ASSERT_TRUE(m.click("btnPresetDeleteEFIS1"));
+    ASSERT_TRUE(m.waitForMessage("Delete current Panel preset?", 10000, &last)) << last;
+    EXPECT_EQ(m.probe("button Yes"), "ok");
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(preset); }, 10000));
 }
 
 } // namespace
