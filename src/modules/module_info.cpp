@@ -18,10 +18,11 @@ std::string valueAfter(const std::string& line, std::string_view key) {
     return text::trim(v);
 }
 
-// Long values are cut to 25 characters and "..."; an empty one reads "unknown".
+// Long values are cut to 25 characters and "..."; an empty one reads "unknown". Characters,
+// not bytes: a cut inside one would leave broken text.
 std::string shortValue(std::string v) {
-    if (v.size() > 30)
-        v = v.substr(0, 25) + "...";
+    if (text::utf8Length(v) > 30)
+        v = std::string(text::utf8Prefix(v, 25)) + "...";
     if (v.empty())
         v = "unknown";
     return v;
@@ -71,11 +72,11 @@ void ReadModuleInfo(std::istream& in, ModuleHeader& h) {
         if (line.find("Author:") != std::string::npos) {
             std::string v = valueAfter(line, "Author:");
             h.author = v;
-            if (v.size() > 33) {
+            if (text::utf8Length(v) > 33) {
                 h.authorFull = v;
-                h.author = v.substr(0, 30) + "...";
+                h.author = std::string(text::utf8Prefix(v, 30)) + "...";
             }
-            if (h.author.size() < 4)
+            if (text::utf8Length(h.author) < 4)
                 h.author = "n/a";
         }
         if (line.find("Version:") != std::string::npos)
