@@ -1,11 +1,13 @@
 #include "modules/module_info.h"
 
 #include "log/event_log.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace mervo {
 namespace {
@@ -100,13 +102,16 @@ bool ReadModuleInfo(const std::filesystem::path& readme, ModuleHeader& h) {
         h.reset();
         if (!DocsCheckReadmeFile(readme))
             return false;
-        std::ifstream in(readme, std::ios::binary);
-        if (!in) {
+        errno = 0;
+        bool tooLarge = false;
+        auto bytes = readBoundedFile(readme, &tooLarge);
+        if (!bytes) {
             _log("DocsCheckReadmeFile - Error in " + text::pathToUtf8(readme) + " = " +
-                     std::strerror(errno),
+                     (tooLarge ? "file too large" : std::strerror(errno)),
                  logcat::Error);
             return false;
         }
+        std::istringstream in(std::move(*bytes));
         ReadModuleInfo(in, h);
         return true;
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "modules/module_files.h"
 #include "modules/module_info.h"
+#include "util/files.h"
 
 #include "modules_test_util.h"
 #include "support/log_capture.h"
@@ -69,6 +70,17 @@ TEST(ModuleInfo, FieldsAreCutInCharacters) {
         EXPECT_EQ(h.version, c.version) << c.readme;
         EXPECT_EQ(h.module, c.module) << c.readme;
     }
+}
+
+TEST(ModuleInfo, AReadmeAboveTheSizeLimitIsNotRead) {
+    TempDir dir;
+    LogCapture log;
+    writeFile(dir / "readme.txt", "Author: " + std::string(kMaxTextFileBytes, 'a') + "\r\n");
+    ModuleHeader h;
+    EXPECT_FALSE(ReadModuleInfo(dir / "readme.txt", h));
+    EXPECT_EQ(h.author, "-");
+    EXPECT_TRUE(log.fileHas("File too large, not read: "));
+    EXPECT_TRUE(log.fileHas("DocsCheckReadmeFile - Error in "));
 }
 
 TEST(ModuleInfo, MissingReadme) {
