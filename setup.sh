@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth x11-utils fonts-dejavu-core
   libqscintilla2-qt6-dev
   libarchive-dev
+  g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
 missing=()
