@@ -55,7 +55,7 @@ foreach(pattern ${LINUX_ONLY_TESTS})
   list(FILTER WIN_TEST_SRC EXCLUDE REGEX "${pattern}")
 endforeach()
 add_executable(mervo_tests ${WIN_TEST_SRC})
-target_include_directories(mervo_tests PRIVATE tests)
+target_include_directories(mervo_tests PRIVATE tests tools)
 target_link_libraries(mervo_tests PRIVATE mervo_core mervo_platform gtest gtest_main)
 target_compile_definitions(mervo_tests PRIVATE
   MERVO_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
