@@ -14,6 +14,7 @@ PACKAGES=(
   libqscintilla2-qt6-dev
   libarchive-dev
   g++-mingw-w64-x86-64-posix wine wine64 googletest
+  libx11-dev libxcb1-dev libxtst6
 )
 
 missing=()
