@@ -65,3 +65,16 @@ if(TARGET win-test-server)
   add_dependencies(mervo_tests win-test-server)
 endif()
 add_test(NAME core-win COMMAND mervo_tests)
+
+# The Windows benchmarks (bench/*_win_bench.cpp), run under Wine by hand:
+# cd build-win && xvfb-run -a wine ipc_win_bench.exe
+file(GLOB WIN_BENCH_SRC CONFIGURE_DEPENDS bench/*_win_bench.cpp)
+foreach(src ${WIN_BENCH_SRC})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_include_directories(${name} PRIVATE tools)
+  target_link_libraries(${name} PRIVATE mervo_core mervo_platform)
+  if(TARGET win-test-server)
+    add_dependencies(${name} win-test-server)
+  endif()
+endforeach()

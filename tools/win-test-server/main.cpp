@@ -20,7 +20,18 @@ struct Options {
     bool fs98Only = false; // only the simulator's "FS98MAIN" window, no "UIPCMAIN"
     bool hung = false;     // takes the message but never returns from it
     uint32_t answer = 1;   // anything but 1 plays an FSUIPC that refuses
+    // Keeps the view of the last atom's mapping instead of opening it for every batch, so that
+    // the benchmark measures the transport rather than the server. Only for one client that
+    // does not reopen its link.
+    bool keepMapping = false;
 };
+
+struct KeptView {
+    ATOM atom = 0;
+    HANDLE mapping = nullptr;
+    uint8_t* view = nullptr;
+};
+KeptView g_kept;
 
 Options g_options;
 OffsetSpace g_space;
@@ -31,6 +42,9 @@ LRESULT answerBatch(WPARAM atom) {
         Sleep(INFINITE);
         return 0;
     }
+    if (g_options.keepMapping && g_kept.view && g_kept.atom == atom)
+        return processIpcBatch(std::span<uint8_t>(g_kept.view, ipcwire::AreaSize), g_space, {},
+                               static_cast<int32_t>(GetCurrentProcessId()));
     char name[256] = {};
     if (!GlobalGetAtomNameA(static_cast<ATOM>(atom), name, sizeof name))
         return 0;
@@ -43,6 +57,10 @@ LRESULT answerBatch(WPARAM atom) {
                                  static_cast<int32_t>(GetCurrentProcessId()));
         if (answer == 1 && g_options.answer != 1)
             answer = g_options.answer;
+        if (g_options.keepMapping) {
+            g_kept = {static_cast<ATOM>(atom), mapping, view};
+            return answer;
+        }
         UnmapViewOfFile(view);
     }
     CloseHandle(mapping);
@@ -81,6 +99,8 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (a == "--fs98")
             g_options.fs98Only = true;
+        else if (a == "--keep-mapping")
+            g_options.keepMapping = true;
         else if (a == "--hung")
             g_options.hung = true;
         else if (a == "--answer" && hasValue)
@@ -92,8 +112,9 @@ int main(int argc, char** argv) {
         else if (a == "--sim" && hasValue)
             g_options.identity.simNumber = static_cast<uint16_t>(number(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: win-test-server [--fs98] [--hung] [--answer N] "
-                                 "[--fsuipc-version N] [--pattern N] [--sim N]\n");
+            std::fprintf(stderr,
+                         "usage: win-test-server [--fs98] [--hung] [--keep-mapping] [--answer N] "
+                         "[--fsuipc-version N] [--pattern N] [--sim N]\n");
             return 2;
         }
     }
