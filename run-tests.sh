@@ -11,7 +11,7 @@ ctest --output-on-failure --timeout 900
 (
   cd "$(dirname "$(readlink -f "$0")")"
   export CCACHE_BASEDIR="$PWD"
-  cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
   cmake --build build-win --target mervo_tests
   cd build-win
