@@ -5,3 +5,22 @@ cd "$(dirname "$0")"
 ./setup.sh build
 cd build
 ctest --output-on-failure --timeout 900
+
+# Windows: the core built with MinGW-w64 and its tests run under Wine, in a private prefix
+# inside the build folder, with Wine's own output and its Mono/Gecko installers off.
+(
+  cd "$(dirname "$(readlink -f "$0")")"
+  export CCACHE_BASEDIR="$PWD"
+  cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+  cmake --build build-win --target mervo_tests
+  cd build-win
+  export WINEPREFIX="$PWD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  status=0
+  timeout 900 xvfb-run -a wine mervo_tests.exe --gtest_brief=1 2>&1 | tee windows-tests.log ||
+    status=$?
+  passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' windows-tests.log | tail -1)
+  failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' windows-tests.log | tail -1)
+  echo "windows: ${passed:-0} passed, ${failed:-0} failed"
+  [ "$status" -eq 0 ] && [ -n "$passed" ] && [ "${failed:-0}" -eq 0 ]
+)

@@ -51,7 +51,10 @@ public:
             result.answer = static_cast<uint32_t>(answer);
             return result;
         }
-        result.systemError = GetLastError();
+        // Windows reports a time-out as ERROR_TIMEOUT, not 0: it is still a server that did
+        // not answer in time, not a send the system refused.
+        const DWORD error = GetLastError();
+        result.systemError = error == ERROR_TIMEOUT ? 0 : error;
         result.status = result.systemError == 0 ? IpcSendStatus::TimedOut : IpcSendStatus::Failed;
         return result;
     }

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -44,6 +46,15 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view data,
     }
     std::error_code ec;
     fs::rename(tmp, target, ec);
+#ifdef _WIN32
+    // Windows refuses a rename over a file that a reader holds open, even one that shares
+    // deletion (the Console's, FSUIPC's); ReplaceFile swaps the contents under such a handle.
+    std::error_code exists;
+    if (ec && fs::is_regular_file(target, exists) &&
+        ReplaceFileW(target.c_str(), tmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr))
+        return true;
+#endif
     if (ec) {
         std::error_code ignored;
         fs::remove(tmp, ignored);

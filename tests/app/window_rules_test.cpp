@@ -3,6 +3,8 @@
 #include "app/window_rules.h"
 #include "util/text.h"
 
+#include "support/native_path.h"
+
 #include <gtest/gtest.h>
 
 using namespace mervo;
@@ -66,10 +68,13 @@ TEST(WindowRules, RunIfSlots) {
     EXPECT_FALSE(freeRunIfSlot(full));
     full[5] = "\"C:\\Sim\\Modules\\mervo.exe\"";
     EXPECT_EQ(freeRunIfSlot(full), 5); // one that already names the program
-    EXPECT_EQ(runIfValue(RunIfChoice::Close, "/sim/Modules"), "CLOSE,\"/sim/Modules/mervo.exe\"");
-    EXPECT_EQ(runIfValue(RunIfChoice::RemainOpen, "/m"), "\"/m/mervo.exe\"");
-    EXPECT_EQ(runIfValue(RunIfChoice::Kill, "/m"), "KILL,\"/m/mervo.exe\"");
-    EXPECT_EQ(runIfValue(RunIfChoice::Remove, "/m"), "REMOVE,\"/m/mervo.exe\"");
+    using test::nativePath;
+    const std::string program = nativePath("/m/mervo.exe");
+    EXPECT_EQ(runIfValue(RunIfChoice::Close, nativePath("/sim/Modules")),
+              "CLOSE,\"" + nativePath("/sim/Modules/mervo.exe") + "\"");
+    EXPECT_EQ(runIfValue(RunIfChoice::RemainOpen, nativePath("/m")), "\"" + program + "\"");
+    EXPECT_EQ(runIfValue(RunIfChoice::Kill, nativePath("/m")), "KILL,\"" + program + "\"");
+    EXPECT_EQ(runIfValue(RunIfChoice::Remove, nativePath("/m")), "REMOVE,\"" + program + "\"");
 }
 
 TEST(RtfText, ParagraphsBoldItalicAndSkippedTables) {

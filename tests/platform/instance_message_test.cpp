@@ -1,5 +1,7 @@
 #include "platform/instance_message.h"
 
+#include "support/native_path.h"
+
 #include <gtest/gtest.h>
 
 using namespace mervo;
@@ -32,8 +34,12 @@ TEST(InstanceMessage, FramesSplitAndRefuseOversize) {
 }
 
 TEST(InstanceMessage, LuaParameters) {
-    EXPECT_EQ(luaParameterPath("x.LUA", "/sim/Modules"), "/sim/Modules/x.LUA");
-    EXPECT_EQ(luaParameterPath("/abs/y.lua", "/sim"), "/abs/y.lua");
-    EXPECT_EQ(luaParameterPath("sub/z.lua", "/sim"), "/sim/sub/z.lua");
-    EXPECT_FALSE(luaParameterPath("readme.txt", "/sim"));
+    using test::nativePath;
+    EXPECT_EQ(luaParameterPath("x.LUA", nativePath("/sim/Modules")),
+              nativePath("/sim/Modules/x.LUA"));
+    EXPECT_EQ(luaParameterPath(nativePath("/abs/y.lua"), nativePath("/sim")),
+              nativePath("/abs/y.lua"));
+    EXPECT_EQ(luaParameterPath(nativePath("sub/z.lua"), nativePath("/sim")),
+              nativePath("/sim/sub/z.lua"));
+    EXPECT_FALSE(luaParameterPath("readme.txt", nativePath("/sim")));
 }

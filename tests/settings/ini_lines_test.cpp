@@ -1,5 +1,6 @@
 #include "settings/ini_lines.h"
 #include "settings/ini_store.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include "support/log_capture.h"
@@ -192,7 +193,7 @@ TEST(IniStore, UserFileStyleEditsInPlaceThroughTheStore) {
     const auto file = dir / "fsuipc6.ini";
     const std::string original = fixture("avignatenko-p3d-v5-FSUIPC6.ini");
     {
-        std::FILE* f = std::fopen(file.c_str(), "wb");
+        std::FILE* f = openFile(file, "wb");
         std::fwrite(original.data(), 1, original.size(), f);
         std::fclose(f);
     }

@@ -5,6 +5,7 @@
 #include "state/version.h"
 #include "util/atomic_file.h"
 
+#include "support/native_path.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,19 @@ using namespace mervo;
 namespace fs = std::filesystem;
 
 TEST(Folders, TableFollowsTheStartFolder) {
-    auto f = Folders::build("/sim/Modules/");
-    EXPECT_EQ(f.mainFolder, fs::path("/sim/Modules"));
-    EXPECT_EQ(f.libFallbackFile, fs::path("/sim/Modules/mervo/libs/lib-fallback.lua"));
-    EXPECT_EQ(f.guiSettingsFile, fs::path("/sim/Modules/mervo-cfg/system/mervo-gui.ini"));
-    EXPECT_EQ(f.defaultJoystickFile,
-              fs::path("/sim/Modules/mervo-cfg/aircrafts/FSX Default/config-hid.lua"));
-    EXPECT_EQ(f.fsuipcLogFile, fs::path("/sim/Modules/fsuipc6.log"));
+    using test::nativePath;
+    auto f = Folders::build(nativePath("/sim/Modules/"));
+    EXPECT_EQ(f.mainFolder.string(), nativePath("/sim/Modules"));
+    EXPECT_EQ(f.libFallbackFile.string(), nativePath("/sim/Modules/mervo/libs/lib-fallback.lua"));
+    EXPECT_EQ(f.guiSettingsFile.string(),
+              nativePath("/sim/Modules/mervo-cfg/system/mervo-gui.ini"));
+    EXPECT_EQ(f.defaultJoystickFile.string(),
+              nativePath("/sim/Modules/mervo-cfg/aircrafts/FSX Default/config-hid.lua"));
+    EXPECT_EQ(f.fsuipcLogFile.string(), nativePath("/sim/Modules/fsuipc6.log"));
     f.useFsuipcNames(false);
-    EXPECT_EQ(f.fsuipcIniFile, fs::path("/sim/Modules/fsuipc4.ini"));
-    EXPECT_EQ(f.fsuipcDllFile, fs::path("/sim/Modules/fsuipc4.dll"));
-    EXPECT_EQ(f.logFile, fs::path("/sim/Modules/mervo2.log"));
+    EXPECT_EQ(f.fsuipcIniFile.string(), nativePath("/sim/Modules/fsuipc4.ini"));
+    EXPECT_EQ(f.fsuipcDllFile.string(), nativePath("/sim/Modules/fsuipc4.dll"));
+    EXPECT_EQ(f.logFile.string(), nativePath("/sim/Modules/mervo2.log"));
 }
 
 TEST(ProgramState, InitialiseCreatesFoldersAndOpensStores) {

@@ -23,9 +23,14 @@ TEST(Files, OpensNamesOutsideAsciiAndFindsNamesWithoutCase) {
     std::fclose(f);
     EXPECT_FALSE(openFile(dir / "missing", "rb"));
 
-    EXPECT_EQ(
-        fileIgnoringCase(dir.path(), text::utf8ToPath("Caf\xc3\xa9 \xe2\x9c\x88 config-cdu2.LUA")),
-        file);
+    const auto found =
+        fileIgnoringCase(dir.path(), text::utf8ToPath("Caf\xc3\xa9 \xe2\x9c\x88 config-cdu2.LUA"));
+#ifdef _WIN32
+    // The system finds the file whatever the case of the name asked for.
+    EXPECT_TRUE(std::filesystem::equivalent(found, file));
+#else
+    EXPECT_EQ(found, file);
+#endif
     EXPECT_EQ(fileIgnoringCase(dir.path(), "other.lua"), dir / "other.lua");
     EXPECT_EQ(fileIgnoringCase(dir / "no folder", "x.lua"), dir / "no folder" / "x.lua");
 }

@@ -4,6 +4,7 @@
 #include "app/ui/fonts.h"
 #include "app/ui/link_bridge.h"
 #include "app/ui/picture_button.h"
+#include "app/ui/sim_hot_keys.h"
 #include "app/ui/system_settings_view.h"
 #include "app/ui/viewer_window.h"
 #include "app/window_rules.h"
@@ -231,6 +232,7 @@ void MainWindow::buildUi() {
         buildPlaceholderPage("VRI CDU", "VRInsight CDU assignments for the selected module."));
     tracerPage_ = new mervo::TracerPage;
     pages_->addWidget(tracerPage_);
+    simHotKeys_ = new mervo::SimHotKeys(tracerPage_, this);
     v->addWidget(pages_, 1);
 
     auto* status = new QHBoxLayout;
@@ -627,6 +629,11 @@ void MainWindow::aLoadConfigs() {
         dialogs().message(DialogKind::Error, "MERVO", msg, ButtonOk);
         eventLog().errorLine(msg);
     }
+    try {
+        simHotKeys_->registerKeys();
+    } catch (const std::exception& e) {
+        eventLog().errorLine(std::string("aLoadConfigsExecute - Error with HotKeys ") + e.what());
+    }
 }
 
 void MainWindow::checkOomSetting(const char* consoleText) {
@@ -798,6 +805,7 @@ void MainWindow::mainTick() {
         }
         const std::string aircraft = connected ? linkbridge::aircraftPath() : std::string();
         moduleBar_->followAircraft(aircraft);
+        simHotKeys_->mainTick(connected, appWindows().console && appWindows().console->isVisible());
         if (!aircraft.empty()) {
             // The framework's lines reach the Console once a module runs in a 64-bit simulator.
             if (moduleSelected_ && linkState().sim64)
@@ -941,6 +949,7 @@ void MainWindow::aShutdownActions() {
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("[MERVO] Shutdown Actions Timers ") + e.what());
     }
+    simHotKeys_->unregisterKeys();
     _log("MERVO Shutting Down", 1, 1);
     for (const char* cmd : {"GL:_clear_", "OD:_all_", "ST:", "SC:"}) {
         sendCommand(cmd);

@@ -37,6 +37,7 @@ class VriSetupPage;
 class VriSummary;
 } // namespace vri
 class TracerPage;
+class SimHotKeys;
 namespace maintenance {
 class MaintenancePage;
 }
@@ -182,6 +183,8 @@ private:
     void toggleTracer();
     // The tracer page; the hot keys call its LVar toggle, offset Set and control send.
     mervo::TracerPage* tracerPage() const { return tracerPage_; }
+    // The six global hot keys and the simulator window tools.
+    mervo::SimHotKeys* simHotKeys() const { return simHotKeys_; }
     void openEditor();
     void yieldOnce();
     void saveGuiSettings();
@@ -237,6 +240,7 @@ private:
     QLabel* editorLabel_ = nullptr;
     QLabel* tracerLabel_ = nullptr;
     mervo::TracerPage* tracerPage_ = nullptr;
+    mervo::SimHotKeys* simHotKeys_ = nullptr;
     int pagesBeforeTracer_ = 0;
     QLabel* consoleLabel_ = nullptr;
     QLabel* runawayLabel_ = nullptr;

@@ -4,16 +4,17 @@
 
 #include <windows.h>
 
+// MinGW's hidsdi.h declares its functions without C linkage.
+extern "C" {
 #include <hidsdi.h>
+}
 #include <setupapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
 #include <thread>
-
-#pragma comment(lib, "hid.lib")
-#pragma comment(lib, "setupapi.lib")
 
 namespace mervo::hid {
 namespace {
@@ -197,7 +198,8 @@ private:
         if (set == INVALID_HANDLE_VALUE)
             return;
         std::set<std::string> present;
-        SP_DEVICE_INTERFACE_DATA ifd{sizeof(SP_DEVICE_INTERFACE_DATA)};
+        SP_DEVICE_INTERFACE_DATA ifd{};
+        ifd.cbSize = sizeof ifd;
         bool changed = false;
         for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &guid, i, &ifd); ++i) {
             DWORD size = 0;
@@ -241,7 +243,8 @@ private:
             failed_.insert(path); // keyboards and mice are held by the system
             return false;
         }
-        HIDD_ATTRIBUTES attr{sizeof(HIDD_ATTRIBUTES)};
+        HIDD_ATTRIBUTES attr{};
+        attr.Size = sizeof attr;
         if (!HidD_GetAttributes(handle->h, &attr) ||
             !HidD_GetPreparsedData(handle->h, &handle->preparsed)) {
             failed_.insert(path);

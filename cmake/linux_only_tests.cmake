@@ -1,0 +1,25 @@
+# Test files that do not build for Windows, with the reason. Paths are matched as regexes.
+set(LINUX_ONLY_TESTS
+  # They load what we wrote in a real Lua 5.4, which Debian does not build for MinGW.
+  "/tests/hid/hid_config_test\\.cpp$"
+  "/tests/modules/module_dialog_test\\.cpp$"
+  "/tests/modules/selector_test\\.cpp$"
+  "/tests/settings/config_sys_test\\.cpp$"
+  "/tests/util/lua_string_test\\.cpp$"
+  "/tests/vri/vri_config_test\\.cpp$"
+  # They start the stand-in, a Linux program (the Windows peer is tools/win-test-server).
+  "/tests/hid/hid_standin_test\\.cpp$"
+  "/tests/link/standin_integration_test\\.cpp$"
+  "/tests/saitek/saitek_standin_test\\.cpp$"
+  "/tests/vri/vri_standin_test\\.cpp$"
+  # The local-socket transport and its endpoint folder; tests/win/ipc_win_test.cpp is the
+  # Windows transport's counterpart.
+  "/tests/link/fpc_user_test\\.cpp$"
+  "/tests/link/ipc_endpoint_test\\.cpp$"
+  # hidraw; tests/win/hid_win_test.cpp enumerates the Windows devices.
+  "/tests/platform/hidraw_controller_test\\.cpp$"
+  # Desktop entries and mimeapps.list; tests/win/file_association_win_test.cpp uses the registry.
+  "/tests/platform/file_association_test\\.cpp$"
+  # Backups as .zip need libarchive, which Debian does not build for MinGW.
+  "/tests/maintenance/maintenance_test\\.cpp$"
+)

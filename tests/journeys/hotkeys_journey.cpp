@@ -1,0 +1,107 @@
+// The global hot keys as a module developer uses them: Shift+Ctrl+Alt+F11 pressed on the X
+// server by another client (as if the simulator had the focus) repeats the tracer's offset
+// Set, and the window tools, which have no simulator windows here, say so in the log.
+#include "journeys/journey.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <dlfcn.h>
+
+namespace mervo::journey {
+namespace {
+
+// Key presses through the XTEST extension, which, unlike a sent event, go through the
+// server's grabs as a real keyboard's do. Debian ships libXtst without headers here.
+class XKeyboard {
+public:
+    XKeyboard() {
+        display_ = XOpenDisplay(nullptr);
+        lib_ = dlopen("libXtst.so.6", RTLD_NOW);
+        if (lib_)
+            fake_ = reinterpret_cast<FakeKey>(dlsym(lib_, "XTestFakeKeyEvent"));
+    }
+    ~XKeyboard() {
+        if (display_)
+            XCloseDisplay(display_);
+        if (lib_)
+            dlclose(lib_);
+    }
+    bool ready() const { return display_ && fake_; }
+
+    // Shift+Ctrl+Alt+<key>, pressed and released.
+    void pressWithShiftCtrlAlt(KeySym key) {
+        const KeySym chord[] = {XK_Shift_L, XK_Control_L, XK_Alt_L, key};
+        for (KeySym k : chord)
+            fake_(display_, XKeysymToKeycode(display_, k), True, 0);
+        for (int i = 3; i >= 0; --i)
+            fake_(display_, XKeysymToKeycode(display_, chord[i]), False, 0);
+        XSync(display_, False);
+    }
+
+private:
+    using FakeKey = int (*)(Display*, unsigned, int, unsigned long);
+    Display* display_ = nullptr;
+    void* lib_ = nullptr;
+    FakeKey fake_ = nullptr;
+};
+
+void typeInto(Mervo& m, const std::string& field, const std::string& text) {
+    ASSERT_TRUE(m.click(field)) << field;
+    ASSERT_TRUE(m.key("Ctrl+A"));
+    ASSERT_TRUE(m.key("Backspace"));
+    std::string typed;
+    for (char c : text) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        const char key = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        ASSERT_TRUE(m.key((upper ? "Shift+" : "") + std::string(1, key)));
+        typed += c;
+        ASSERT_TRUE(m.waitFor(field, [&](const Widget& f) { return f.text == typed; }));
+    }
+}
+
+TEST_F(JourneyTest, GlobalHotKeysRepeatTheOffsetSetAndTheWindowToolsSayTheyHaveNoWindows) {
+    XKeyboard keyboard;
+    ASSERT_TRUE(keyboard.ready()) << "needs an X server with the XTEST extension";
+    Mervo& m = startMervo("hotkeys");
+    ASSERT_TRUE(m.waitFor(
+        kSelector, [](const Widget& s) { return s.text.find("Airbus") != std::string::npos; },
+        15000));
+
+    m.mark("F1: save the 2D panels");
+    keyboard.pressWithShiftCtrlAlt(XK_F1);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return countIn(demo->mervoLog(), "The simulator's windows do not exist on this "
+                                             "platform") == 1;
+        },
+        10000))
+        << "the window tools did not answer the hot key";
+
+    m.mark("the tracer's offset");
+    ASSERT_TRUE(m.click("lblSetup4"));
+    ASSERT_TRUE(m.click("cbDeveloper"));
+    ASSERT_TRUE(m.waitFor("cbDeveloper", [](const Widget& w) { return w.checked; }));
+    ASSERT_TRUE(m.key("Ctrl+F1"));
+    ASSERT_TRUE(m.waitFor("pgTracer", [](const Widget& w) { return w.visible; }));
+    ASSERT_TRUE(standin->control({"set", "0x0BC8", "2", "1234"}));
+    typeInto(m, "edtOffset", "0BC8");
+    ASSERT_TRUE(m.click("spbUW"));
+    typeInto(m, "edtOffsetValue", "16383");
+
+    m.mark("F11: offset Set");
+    keyboard.pressWithShiftCtrlAlt(XK_F11);
+    std::string value;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            value = standin->control({"get", "0x0BC8", "2"}).value_or("");
+            return value.find("16383") != std::string::npos;
+        },
+        10000))
+        << "the stand-in's offset reads " << value;
+    EXPECT_GE(countIn(demo->fsuipcLog(), "[S] Command: OS:0BC8:UW:DEC:16383"), 1);
+    EXPECT_EQ(countIn(demo->mervoLog(), "Unable to assign Ctrl+Alt+Shift+F"), 0);
+}
+
+} // namespace
+} // namespace mervo::journey

@@ -1,0 +1,134 @@
+// FSUIPC played by a real Win32 process, for the Windows IPC client's tests and benchmark:
+// hidden windows of FSUIPC's classes answer "FsasmLib:IPC" by running the batch in the file
+// mapping that the atom names, with the same batch processing as the stand-in.
+#include "link/fpc_user.h"
+#include "link/ipc_server.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+using namespace mervo;
+
+namespace {
+
+struct Options {
+    IpcServerIdentity identity;
+    bool fs98Only = false; // only the simulator's "FS98MAIN" window, no "UIPCMAIN"
+    bool hung = false;     // takes the message but never returns from it
+    uint32_t answer = 1;   // anything but 1 plays an FSUIPC that refuses
+    // Keeps the view of the last atom's mapping instead of opening it for every batch, so that
+    // the benchmark measures the transport rather than the server. Only for one client that
+    // does not reopen its link.
+    bool keepMapping = false;
+};
+
+struct KeptView {
+    ATOM atom = 0;
+    HANDLE mapping = nullptr;
+    uint8_t* view = nullptr;
+};
+KeptView g_kept;
+
+Options g_options;
+OffsetSpace g_space;
+UINT g_ipcMessage = 0;
+
+LRESULT answerBatch(WPARAM atom) {
+    if (g_options.hung) {
+        Sleep(INFINITE);
+        return 0;
+    }
+    if (g_options.keepMapping && g_kept.view && g_kept.atom == atom)
+        return processIpcBatch(std::span<uint8_t>(g_kept.view, ipcwire::AreaSize), g_space, {},
+                               static_cast<int32_t>(GetCurrentProcessId()));
+    char name[256] = {};
+    if (!GlobalGetAtomNameA(static_cast<ATOM>(atom), name, sizeof name))
+        return 0;
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
+    if (!mapping)
+        return 0;
+    LRESULT answer = 0;
+    if (auto* view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0))) {
+        answer = processIpcBatch(std::span<uint8_t>(view, ipcwire::AreaSize), g_space, {},
+                                 static_cast<int32_t>(GetCurrentProcessId()));
+        if (answer == 1 && g_options.answer != 1)
+            answer = g_options.answer;
+        if (g_options.keepMapping) {
+            g_kept = {static_cast<ATOM>(atom), mapping, view};
+            return answer;
+        }
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    return answer;
+}
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == g_ipcMessage && g_ipcMessage != 0)
+        return answerBatch(wParam);
+    if (message == WM_APP) // the benchmark's bare round trip: no mapping, no batch
+        return static_cast<LRESULT>(wParam + 1);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool createWindow(const char* className) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = className;
+    if (!RegisterClassA(&wc))
+        return false;
+    // A hidden top-level window, as FSUIPC's: FindWindow finds it, nothing is shown.
+    return CreateWindowExA(0, className, className, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                           wc.hInstance, nullptr) != nullptr;
+}
+
+uint32_t number(const char* text) {
+    return static_cast<uint32_t>(std::strtoul(text, nullptr, 0));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--fs98")
+            g_options.fs98Only = true;
+        else if (a == "--keep-mapping")
+            g_options.keepMapping = true;
+        else if (a == "--hung")
+            g_options.hung = true;
+        else if (a == "--answer" && hasValue)
+            g_options.answer = number(argv[++i]);
+        else if (a == "--fsuipc-version" && hasValue)
+            g_options.identity.fsuipcVersion = number(argv[++i]);
+        else if (a == "--pattern" && hasValue)
+            g_options.identity.checkPattern = static_cast<uint16_t>(number(argv[++i]));
+        else if (a == "--sim" && hasValue)
+            g_options.identity.simNumber = static_cast<uint16_t>(number(argv[++i]));
+        else {
+            std::fprintf(stderr,
+                         "usage: win-test-server [--fs98] [--hung] [--keep-mapping] [--answer N] "
+                         "[--fsuipc-version N] [--pattern N] [--sim N]\n");
+            return 2;
+        }
+    }
+    applyIdentity(g_space, g_options.identity);
+    g_ipcMessage = RegisterWindowMessageA("FsasmLib:IPC");
+    if (!g_ipcMessage || !createWindow("FS98MAIN") ||
+        (!g_options.fs98Only && !createWindow("UIPCMAIN"))) {
+        std::fprintf(stderr, "win-test-server: cannot create the windows (%lu)\n", GetLastError());
+        return 1;
+    }
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
