@@ -2,7 +2,11 @@
 
 #include "util/text.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unicode/ucnv.h>
+#endif
 
 #include <cctype>
 #include <cstdint>
@@ -39,11 +43,23 @@ const std::set<std::string_view> kSkippedDestinations = {"fonttbl",
 
 // 8-bit text in the document's code page to UTF-8. Windows-1252 (the default) and UTF-8 are
 // ours; other code pages, single- or double-byte, go through ICU, which SimpleIni links
-// already. A code page nobody knows is read as Windows-1252.
+// already on Linux, or through Windows itself. A code page nobody knows is read as Windows-1252.
 std::string decodeCodePage(std::string_view bytes, int codePage) {
     if (codePage == 65001)
         return text::decode8bit(bytes);
     if (codePage != 1252 && codePage > 0) {
+#ifdef _WIN32
+        // Windows knows its own code pages.
+        const int in = static_cast<int>(bytes.size());
+        const int n =
+            MultiByteToWideChar(static_cast<UINT>(codePage), 0, bytes.data(), in, nullptr, 0);
+        if (n > 0) {
+            std::u16string wide(static_cast<size_t>(n), u'\0');
+            MultiByteToWideChar(static_cast<UINT>(codePage), 0, bytes.data(), in,
+                                reinterpret_cast<wchar_t*>(wide.data()), n);
+            return text::utf16ToUtf8(wide);
+        }
+#else
         UErrorCode err = U_ZERO_ERROR;
         UConverter* conv = ucnv_open(("windows-" + std::to_string(codePage)).c_str(), &err);
         if (U_FAILURE(err)) {
@@ -61,6 +77,7 @@ std::string decodeCodePage(std::string_view bytes, int codePage) {
                 return text::utf16ToUtf8(wide);
             }
         }
+#endif
     }
     return text::cp1252ToUtf8(bytes);
 }
