@@ -37,6 +37,8 @@
 #include "util/dialogs.h"
 #include "util/text.h"
 #include "util/ui/qt_text.h"
+#include "vri/ui/cdu_page.h"
+#include "vri/ui/mcp_page.h"
 #include "vri/ui/vri_setup_page.h"
 #include "vri/ui/vri_summary.h"
 
@@ -170,6 +172,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         if (currentPage() == JoystickPage)
             joyPage_->revert();
     });
+    wireVriPages();
     moduleBar_->setPagesHost(this);
     hid::setHidHooks(this);
     aLoadConfigs();
@@ -223,11 +226,10 @@ void MainWindow::buildUi() {
     pages_->addWidget(buildStartPage());
     joyPage_ = new hid::JoystickPage;
     pages_->addWidget(joyPage_);
-    pages_->addWidget(buildPlaceholderPage("VRI MCP Combo",
-                                           "VRInsight MCP panel assignments for the selected "
-                                           "aircraft module."));
-    pages_->addWidget(
-        buildPlaceholderPage("VRI CDU", "VRInsight CDU assignments for the selected module."));
+    mcpPage_ = new vri::McpPage;
+    pages_->addWidget(mcpPage_);
+    cduPage_ = new vri::CduPage;
+    pages_->addWidget(cduPage_);
     tracerPage_ = new mervo::TracerPage;
     pages_->addWidget(tracerPage_);
     v->addWidget(pages_, 1);
@@ -1099,9 +1101,15 @@ void MainWindow::moduleSelected() {
     btnRevert_->apply(LookOp::Disable);
     unsavedJoystick_ = false;
     hid::hidConfig().unsavedChanges = false;
+    unsavedPanel_ = false;
     if (currentPage() != JoystickPage)
         hid::hidConfig().hidConfigReload(); // the store holds the selected module's set
     else if (!joyPage_->GotoHid())
+        goHome();
+    // The panel pages are entered again for the new module.
+    if (currentPage() == McpPage && !mcpPage_->GotoVRI())
+        goHome();
+    else if (currentPage() == CduPage && !cduPage_->GotoCDU())
         goHome();
 }
 
@@ -1533,11 +1541,55 @@ void MainWindow::gotoMainPage(Page page) {
     pages_->setCurrentIndex(page);
     if (page == JoystickPage)
         joyPage_->GotoHid();
+    else if (page == McpPage)
+        mcpPage_->enterFromHeader();
+    else if (page == CduPage)
+        cduPage_->enterFromHeader();
 }
 
 void MainWindow::setModuleSelected(bool v) {
     moduleSelected_ = v;
     btnJoysticks_->apply(v ? LookOp::Enable : LookOp::Disable);
+    refreshVriButtons();
+}
+
+void MainWindow::refreshVriButtons() {
+    const vri::VriConfig& c = vri::vriConfig();
+    const bool mcp = moduleSelected_ && c.mcpEnabled && vri::isPanelType(c.panelType);
+    const bool cdu = moduleSelected_ && c.cduEnabled;
+    btnVri_->apply(mcp ? LookOp::Enable : LookOp::Disable);
+    btnCdu_->apply(cdu ? LookOp::Enable : LookOp::Disable);
+    if ((currentPage() == McpPage && !mcp) || (currentPage() == CduPage && !cdu))
+        goHome();
+}
+
+void MainWindow::wireVriPages() {
+    for (vri::PanelPage* page : std::initializer_list<vri::PanelPage*>{mcpPage_, cduPage_}) {
+        connect(page, &vri::PanelPage::unsavedChanged, this, [this](bool unsaved) {
+            unsavedPanel_ = unsaved;
+            btnSave_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
+            btnRevert_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
+        });
+        connect(page, &vri::PanelPage::revertRequested, this,
+                [this] { moduleBar_->controller().AircraftSelectorChange(); });
+    }
+    connect(btnSave_, &PictureButton::clicked, this, [this](Qt::KeyboardModifiers mods) {
+        if (currentPage() == McpPage)
+            mcpPage_->save(mods & Qt::ControlModifier);
+        else if (currentPage() == CduPage)
+            cduPage_->save();
+    });
+    connect(btnRevert_, &PictureButton::clicked, this, [this] {
+        if (currentPage() == McpPage)
+            mcpPage_->revert();
+        else if (currentPage() == CduPage)
+            cduPage_->revert();
+    });
+    connect(vriSetup_, &vri::VriSetupPage::settingsSaved, this, [this] {
+        refreshVriButtons();
+        if (currentPage() == McpPage)
+            mcpPage_->GotoVRI();
+    });
 }
 
 void MainWindow::goHome() {
