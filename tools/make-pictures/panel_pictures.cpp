@@ -169,7 +169,7 @@ void drawCdu(QPainter& p, const PanelPicture& pic) {
         key(p, rectOf(c.rect), QString::fromStdString(c.caption));
     p.setPen(kAmber);
     p.setFont(font(11));
-    p.drawText(QRectF(12, pic.height - 24, 100, 20), Qt::AlignLeft | Qt::AlignVCenter, "CDU");
+    p.drawText(QRectF(12, 2, 100, 16), Qt::AlignLeft | Qt::AlignVCenter, "CDU");
 }
 
 // Hotspot overlays: transparent where the panel shows through.

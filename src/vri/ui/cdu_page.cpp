@@ -87,9 +87,9 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
             addLine(l);
         }
         form->setColumnStretch(1, 1);
-        grid->addWidget(box, rowOf[i], column[i], i < 3 ? 1 : 3, 1);
+        grid->addWidget(box, rowOf[i], column[i], i == 3 ? 3 : 1, 1, Qt::AlignTop);
     }
-    grid->setRowStretch(3, 1);
+    grid->setRowStretch(2, 1);
     scroll->setWidget(lines);
     h->addWidget(scroll, 1);
 }

@@ -80,12 +80,13 @@ McpPage::McpPage(QWidget* parent) : PanelPage(parent) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
+    auto* top = new QHBoxLayout;
     pictures_ = new QStackedWidget;
     pictures_->setObjectName("pcMcpPictures");
-    pictures_->setFixedHeight(232);
-    v->addWidget(pictures_);
-
-    auto* header = new QHBoxLayout;
+    pictures_->setFixedSize(622, 232);
+    top->addWidget(pictures_);
+    // The block's mode tabs and mode-3 box beside the picture.
+    auto* header = new QVBoxLayout;
     for (int b = 1; b <= 3; ++b) {
         auto* tabs = new QTabBar;
         static const char* names[] = {"tsEFIS", "tsMCP", "tsUSER"};
@@ -111,7 +112,8 @@ McpPage::McpPage(QWidget* parent) : PanelPage(parent) {
         header->addWidget(box);
     }
     header->addStretch();
-    v->addLayout(header);
+    top->addLayout(header, 1);
+    v->addLayout(top);
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

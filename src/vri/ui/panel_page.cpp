@@ -48,6 +48,9 @@ SlotLineLabel::SlotLineLabel(PanelPage* page, Family f, int m, const SlotLine& l
     : QLabel(QStringLiteral("unassigned"), parent), family(f), mode(m), line(l), page_(page) {
     setObjectName(qs(l.name));
     setCursor(Qt::PointingHandCursor);
+    // Long actions are cut at the column's edge (the whole text is the hint), so that the
+    // columns keep their width.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setMinimumWidth(60);
     setFocusPolicy(Qt::NoFocus);
     restyle();
@@ -55,8 +58,10 @@ SlotLineLabel::SlotLineLabel(PanelPage* page, Family f, int m, const SlotLine& l
 
 void SlotLineLabel::showSlot(const std::string& value, bool changed) {
     const QString t = qs(value);
-    if (text() != t)
+    if (text() != t) {
         setText(t);
+        setToolTip(t);
+    }
     const bool empty = value == "empty" || value == "unassgned" || value == "unassigned" ||
                        value == "n/a" || value == "n/u";
     if (empty != empty_ || changed != changed_) {
