@@ -342,7 +342,7 @@ Hotspot* McpPage::hotspotOf(SlotLineLabel* l) {
     if (it == hotspots_.end())
         return nullptr;
     for (Hotspot* h : it->second)
-        if (h->control.block == l->line.block && h->isVisible() &&
+        if (h->control.block == l->line.block && !h->isHidden() &&
             std::find(h->control.slotIndexes.begin(), h->control.slotIndexes.end(), l->line.slot) !=
                 h->control.slotIndexes.end())
             return h;
@@ -397,7 +397,11 @@ void McpPage::setMode3Enabled(int block, bool on) {
         const QSignalBlocker blocker(mode3_[b]);
         mode3_[b]->setChecked(on);
     }
-    tabs_[b]->setTabEnabled(2, on);
+    {
+        // The tab bar would move off a disabled tab by itself; the page decides the mode.
+        const QSignalBlocker blocker(tabs_[b]);
+        tabs_[b]->setTabEnabled(2, on);
+    }
     fam().modeStacks[b]->widget(2)->setEnabled(on);
     if (PresetGroups* p = presets())
         p->setActive(block, 3, on);

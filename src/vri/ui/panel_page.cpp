@@ -183,6 +183,9 @@ PanelPage::PanelPage(QWidget* parent) : QWidget(parent) {
         if (!menuOpen_)
             return;
         menuOpen_ = false;
+        // The line shows its own colour again (red once the choice changed it).
+        if (current_)
+            current_->setHighlighted(false);
         // The leave handling that waited for the menu runs once it has closed.
         if (auto leave = std::exchange(pendingLeave_, nullptr))
             leave();
