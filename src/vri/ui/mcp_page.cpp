@@ -454,7 +454,7 @@ void McpPage::recomputeSwitcherLock(int mode) {
 
 // Type, slots, changes --------------------------------------------------------------------------
 
-void McpPage::adaptToPanelType() {
+void McpPage::adaptToPanelType(bool repaint) {
     if (!isPanelType(type_))
         return;
     VriConfig& cfg = vriConfig();
@@ -478,7 +478,8 @@ void McpPage::adaptToPanelType() {
     for (PictureButton* j : jumps_[type_])
         j->setMcpType(type_);
     setSwitchersLocked(locked_);
-    repaintLines();
+    if (repaint)
+        repaintLines();
 }
 
 void McpPage::refreshSlots() {
@@ -563,8 +564,9 @@ bool McpPage::GotoVRI() {
     }
     cfg.currentMode = 1;
     clearCurrent();
-    clearChanges();
-    adaptToPanelType();
+    // The lines are painted once, after the file is in.
+    cfg.clearChangeMarks();
+    adaptToPanelType(false);
     // 2.
     if (currentModule().hasModule()) {
         ActionMenuHub& hub = actionMenuHub();
@@ -586,7 +588,12 @@ bool McpPage::GotoVRI() {
     // 4.
     if (PresetGroups* p = presets())
         p->resetLists();
-    clearChanges();
+    if (!currentModule().hasModule())
+        repaintLines();
+    cfg.clearChangeMarks();
+    if (PresetGroups* p = presets())
+        p->clearModified();
+    setPanelChanged(false);
     setFocus();
     return true;
 }

@@ -47,7 +47,7 @@ public:
     void setSwitchersLocked(bool locked);
     // Slots to lines, after a load or anything else that changed them underneath.
     void refreshSlots() override;
-    void adaptToPanelType();
+    void adaptToPanelType(bool repaint = true);
 
     PresetGroups* presets() const;
     Hotspot* hotspot(const std::string& name) const;
