@@ -74,6 +74,7 @@ TEST_F(JourneyTest, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
         },
         10000))
         << readFile(file);
+    EXPECT_TRUE(m.waitFor("imgSaved", [](const Widget& w) { return w.visible; }, 5000));
     EXPECT_EQ(loadLikeFramework(file, demo->config / "system"), "");
     EXPECT_TRUE(waitUntil(
         [&] { return countIn(demo->fsuipcLog(), "[S] Configuration reloaded") > reloadsBefore; },

@@ -188,6 +188,19 @@ int main(int argc, char** argv) {
         p.drawEllipse(QPointF(138, 12), 5, 5);
     }
     ok &= save(logo, out.filePath("iface/logo.png"));
+    // The header's "saved" tick.
+    QImage tick(44, 44, QImage::Format_ARGB32_Premultiplied);
+    tick.fill(Qt::transparent);
+    {
+        QPainter p(&tick);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0x2e, 0x9e, 0x4f));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(6, 6, 32, 32));
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(14, 22), QPointF(20, 28), QPointF(30, 16)}));
+    }
+    ok &= save(tick, out.filePath("iface/saved.png"));
     ok &= drawPanelPictures(out);
     return ok ? 0 : 1;
 }

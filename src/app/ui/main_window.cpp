@@ -321,6 +321,11 @@ QWidget* MainWindow::buildHeader() {
     h->addStretch();
     btnSave_ = make("btn_save", "Save changes to assignments");
     btnRevert_ = make("btn_revert", "Revert to previous assignments");
+    savedTick_ = new QLabel(header);
+    savedTick_->setObjectName("imgSaved");
+    savedTick_->setPixmap(QPixmap(iface + "/saved.png"));
+    savedTick_->setVisible(false);
+    h->addWidget(savedTick_);
     btnSync_ = make("btn_fsx_sync", "Synchronise MERVO with current aircraft");
 
     connect(btnHome_, &PictureButton::clicked, this, [this] { goHome(); });
@@ -1569,6 +1574,10 @@ void MainWindow::wireVriPages() {
             unsavedPanel_ = unsaved;
             btnSave_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
             btnRevert_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
+        });
+        connect(page, &vri::PanelPage::saved, this, [this] {
+            savedTick_->setVisible(true);
+            QTimer::singleShot(3000, savedTick_, [this] { savedTick_->setVisible(false); });
         });
         connect(page, &vri::PanelPage::revertRequested, this,
                 [this] { moduleBar_->controller().AircraftSelectorChange(); });

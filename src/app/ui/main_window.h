@@ -234,6 +234,7 @@ private:
     vri::VriSetupPage* vriSetup_ = nullptr;
     vri::McpPage* mcpPage_ = nullptr;
     vri::CduPage* cduPage_ = nullptr;
+    QLabel* savedTick_ = nullptr; // shown for a while after a panel page saved
     // The MCP and CDU page buttons follow the module selection and the VRI settings in force.
     void refreshVriButtons();
     void wireVriPages();

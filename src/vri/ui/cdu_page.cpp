@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace mervo::vri {
 
 CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
@@ -65,12 +67,16 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* lines = new QWidget;
-    auto* grid = new QGridLayout(lines);
-    grid->setContentsMargins(0, 0, 0, 0);
-    // Letters beside the rest: the two longest groups side by side.
+    auto* columns = new QHBoxLayout(lines);
+    columns->setContentsMargins(0, 0, 0, 0);
+    // The line select and function keys in one column, the letters and the rest beside.
     const auto groups = lineGroups(0, kCdu, 1);
-    const int column[] = {0, 0, 0, 1, 2};
-    const int rowOf[] = {0, 1, 2, 0, 0};
+    const int columnOf[] = {0, 0, 0, 1, 2};
+    std::array<QVBoxLayout*, 3> column{};
+    for (auto*& c : column) {
+        c = new QVBoxLayout;
+        columns->addLayout(c, 1);
+    }
     for (size_t i = 0; i < groups.size(); ++i) {
         auto* box = new QGroupBox(qs(groups[i].caption));
         auto* form = new QGridLayout(box);
@@ -87,9 +93,11 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
             addLine(l);
         }
         form->setColumnStretch(1, 1);
-        grid->addWidget(box, rowOf[i], column[i], i == 3 ? 3 : 1, 1, Qt::AlignTop);
+        column[size_t(columnOf[i])]->addWidget(box);
     }
-    grid->setRowStretch(2, 1);
+    for (auto* c : column)
+        c->addStretch();
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(lines);
     h->addWidget(scroll, 1);
 }

@@ -118,6 +118,7 @@ McpPage::McpPage(QWidget* parent) : PanelPage(parent) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     blocks_ = new QStackedWidget;
     scroll->setWidget(blocks_);
     v->addWidget(scroll, 1);
