@@ -102,7 +102,17 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
     h->addWidget(scroll, 1);
 }
 
-CduPage::~CduPage() = default;
+CduPage::~CduPage() {
+    actionMenuHub().setLoaderHost(nullptr);
+}
+
+void CduPage::reloadPanelAssignments(MenuPage page) {
+    if (entering_ || page != MenuPage::Cdu)
+        return;
+    VriConfig& cfg = vriConfig();
+    cfg.setAircraftPaths(currentModule().moduleName, cfg.panelType);
+    loadConfig();
+}
 
 Hotspot* CduPage::hotspot(const std::string& name) const {
     for (Hotspot* h : hotspots_)
@@ -171,11 +181,14 @@ bool CduPage::GotoCDU() {
     if (currentModule().hasModule()) {
         ActionMenuHub& hub = actionMenuHub();
         hub.controller().setPanelTarget(this);
+        hub.setLoaderHost(this);
+        entering_ = true;
         try {
             hub.aircraftMenuLoader(MenuPage::Cdu);
         } catch (const std::exception& e) {
             _log(std::string("GotoCDU - Error building the action menu ") + e.what(), 99);
         }
+        entering_ = false;
         cfg.openCduForAircraft(currentModule().moduleName);
     }
     refreshSlots();

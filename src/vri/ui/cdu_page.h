@@ -12,7 +12,7 @@ class QLineEdit;
 
 namespace mervo::vri {
 
-class CduPage : public PanelPage, public PresetHost {
+class CduPage : public PanelPage, public PresetHost, public MenuLoaderHost {
     Q_OBJECT
 public:
     explicit CduPage(QWidget* parent = nullptr);
@@ -38,6 +38,8 @@ public:
     void refreshSlots() override;
     void recomputeSwitcherLock(int) override {}
     void saveAircraftConfig() override;
+    // MenuLoaderHost: a menu rebuild outside the page's own entry reloads the file.
+    void reloadPanelAssignments(MenuPage page) override;
 
 protected:
     int menuType() const override { return vriConfig().panelType; }
@@ -53,6 +55,7 @@ private:
     std::vector<Hotspot*> hotspots_;
     std::vector<SlotLineLabel*> byIndex_; // by CDU entry
     QLineEdit* ident_ = nullptr;
+    bool entering_ = false;
 };
 
 } // namespace mervo::vri

@@ -296,6 +296,14 @@ void PanelPage::sendTest(const std::string& value) {
 
 // Lines -----------------------------------------------------------------------------------------
 
+// The small pull button beside an FCU knob, lit by the knob's pull line.
+static QLabel* pullButton(Hotspot* h, const SlotLineLabel* l) {
+    if (!h->control.pull || !l->line.name.ends_with("_pull") || !h->parentWidget())
+        return nullptr;
+    return h->parentWidget()->findChild<QLabel*>(h->objectName() + "_pull",
+                                                 Qt::FindDirectChildrenOnly);
+}
+
 void PanelPage::lineEntered(SlotLineLabel* l) {
     l->setUnderlined(true);
     l->setHighlighted(true);
@@ -303,6 +311,10 @@ void PanelPage::lineEntered(SlotLineLabel* l) {
         try {
             h->showPicture(linePicture(h->type, h->control, l->line.slot, l->line.name),
                            "lbButtonMouseEnter - Error changing image ");
+            if (QLabel* pull = pullButton(h, l))
+                pull->setPixmap(panelPixmap(h->folder, "btnS_hover.png",
+                                            "lbButtonMouseEnter - Error changing image ",
+                                            devicePixelRatioF()));
         } catch (const std::exception& e) {
             _log(std::string("lbButtonMouseEnter - Error changing image ") + e.what(), 99);
         }
@@ -317,8 +329,11 @@ void PanelPage::lineLeft(SlotLineLabel* l) {
             l->setHighlighted(false);
         if (l == current_)
             current_->setHighlighted(false);
-        if (Hotspot* h = hotspotOf(l))
+        if (Hotspot* h = hotspotOf(l)) {
             h->showNormal("ControlLabelMouseLeave - Error changing image ");
+            if (QLabel* pull = pullButton(h, l))
+                pull->clear();
+        }
     });
 }
 

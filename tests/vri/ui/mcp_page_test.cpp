@@ -300,6 +300,17 @@ private slots:
         // Knobs only light up: a click opens no menu.
         QTest::mousePress(mins, Qt::LeftButton);
         QVERIFY(!actionMenuHub().pmMain()->isVisible());
+
+        // An FCU knob's pull line lights the small pull button too.
+        vriConfig().panelType = 3;
+        QVERIFY(page.GotoVRI());
+        auto* pullLine = child<SlotLineLabel>(page, "lbAFCU1_SPD_pull");
+        auto* pullButton = child<QLabel>(page, "shpAFCU_SPD_pull");
+        page.showBlock(kMcp);
+        enter(pullLine);
+        QVERIFY(!pullButton->pixmap().isNull());
+        leave(pullLine);
+        QVERIFY(pullButton->pixmap().isNull());
     }
 
     void cduPageEntersSavesAndMarksItsIdent() {
