@@ -43,10 +43,15 @@ TEST_F(JourneyTest, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
         << line.answer;
     EXPECT_TRUE(m.get("tsEFIS").visible);
     EXPECT_FALSE(m.get("tsMCP").visible);
-    // The demo's panel is the MCP2: its heading select line reads "SEL:", its CRS lines "n/a".
+    grab(m, "mcp-page.png");
+    // The jump to the MCP block: the demo's panel is the MCP2, whose CRS lines read "n/a".
+    ASSERT_TRUE(m.click("btnJump2_1_2"));
+    ASSERT_TRUE(m.waitFor("lbMCP1_CRS_A_plus", [](const Widget& w) { return w.visible; }));
     EXPECT_EQ(m.get("lbMCP1_CRS_A_plus").text, "n/a");
     EXPECT_FALSE(m.get("lbMCP1_CRS_A_plus").enabled);
-    grab(m, "mcp-page.png");
+    EXPECT_TRUE(m.get("tsMCP").visible);
+    ASSERT_TRUE(m.click("btnJump2_2_1"));
+    ASSERT_TRUE(m.waitFor("tsEFIS", [](const Widget& w) { return w.visible; }));
 
     m.mark("choose an action on the FPV hotspot");
     ASSERT_TRUE(m.click("shpEFIS_FPV"));
@@ -74,7 +79,8 @@ TEST_F(JourneyTest, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
         },
         10000))
         << readFile(file);
-    EXPECT_TRUE(m.waitFor("imgSaved", [](const Widget& w) { return w.visible; }, 5000));
+    EXPECT_TRUE(m.waitFor(
+        "imgSaved", [](const Widget& w) { return w.visible; }, 5000));
     EXPECT_EQ(loadLikeFramework(file, demo->config / "system"), "");
     EXPECT_TRUE(waitUntil(
         [&] { return countIn(demo->fsuipcLog(), "[S] Configuration reloaded") > reloadsBefore; },

@@ -71,6 +71,8 @@ struct McpPage::FamilyWidgets {
     std::array<QCheckBox*, 3> unlock{};
     std::unique_ptr<PresetGroups> presets;
     std::map<std::tuple<int, int, size_t>, SlotLineLabel*> lineAt; // block, mode, slot
+    // The lines of a block and mode are built when they are first shown (RADIOS: block 4).
+    std::array<std::array<QVBoxLayout*, 3>, 4> linesHost{};
     std::vector<SlotLineLabel*> all;
     QLabel* dmeNotice = nullptr;
 };
@@ -164,9 +166,12 @@ void McpPage::ensureBuilt(int type) {
         for (int b = 1; b <= 3; ++b)
             families_[size_t(f)]->blockIndex[size_t(b - 1)] = blocks_->addWidget(buildBlock(f, b));
     }
-    for (int b = 1; b <= 3; ++b)
-        if (!pictureIndex_.count({type, b}))
-            pictureIndex_[{type, b}] = pictures_->addWidget(buildPicture(type, b));
+}
+
+void McpPage::ensurePicture(int type, int block) {
+    // Built when first shown, like the lines.
+    if (!pictureIndex_.count({type, block}))
+        pictureIndex_[{type, block}] = pictures_->addWidget(buildPicture(type, block));
 }
 
 QWidget* McpPage::buildPicture(int type, int block) {
@@ -216,7 +221,7 @@ QWidget* McpPage::buildBlock(Family f, int block) {
     families_[size_t(f)]->modeStacks[size_t(block - 1)] = stack;
     v->addWidget(stack);
     if (block == kUser)
-        v->addWidget(buildRadios(f));
+        v->addWidget(buildRadios(f)); // the RADIOS lines come with the USER block's
     v->addStretch();
     return w;
 }
@@ -247,7 +252,10 @@ QWidget* McpPage::buildModePage(Family f, int block, int mode) {
     fw.presets->add(presets);
     h->addWidget(presets, 1);
     v->addWidget(modeBox);
-    v->addWidget(buildGroups(f, type, block, mode));
+    auto* host = new QVBoxLayout;
+    host->setContentsMargins(0, 0, 0, 0);
+    fw.linesHost[size_t(block - 1)][size_t(mode - 1)] = host;
+    v->addLayout(host);
     return page;
 }
 
@@ -319,8 +327,28 @@ QWidget* McpPage::buildRadios(Family f) {
     note->setStyleSheet("color: #6b7680; font-size: 10px");
     top->addWidget(note, 1);
     v->addLayout(top);
-    v->addWidget(buildGroups(f, type, kRadios, 1));
+    auto* host = new QVBoxLayout;
+    host->setContentsMargins(0, 0, 0, 0);
+    fw.linesHost[size_t(kRadios - 1)][0] = host;
+    v->addLayout(host);
     return w;
+}
+
+void McpPage::ensureLines(int block, int mode) {
+    FamilyWidgets& fw = fam();
+    QVBoxLayout*& host = fw.linesHost[size_t(block - 1)][size_t(mode - 1)];
+    if (!host)
+        return;
+    const size_t before = fw.all.size();
+    host->addWidget(buildGroups(fw.family, type_, block, mode));
+    host = nullptr;
+    for (size_t i = before; i < fw.all.size(); ++i)
+        adaptLine(fw.all[i]);
+    setSwitchersLocked(locked_);
+    if (fw.dmeNotice)
+        fw.dmeNotice->setVisible(type_ == 1);
+    for (size_t i = before; i < fw.all.size(); ++i)
+        repaintLine(fw.all[i]);
 }
 
 // Slots and hotspots ----------------------------------------------------------------------------
@@ -365,6 +393,7 @@ void McpPage::showBlock(int block) {
         tabs_[size_t(b - 1)]->setVisible(b == block);
         mode3_[size_t(b - 1)]->setVisible(b == block);
     }
+    ensurePicture(type_, block);
     pictures_->setCurrentIndex(pictureIndex_[{type_, block}]);
     blocks_->setCurrentIndex(fam().blockIndex[size_t(block - 1)]);
     for (PictureButton* j : jumps_[type_])
@@ -382,8 +411,12 @@ void McpPage::selectMode(int mode) {
         const QSignalBlocker blocker(tabs_[b]);
         tabs_[b]->setCurrentIndex(mode - 1);
     }
-    if (families_[size_t(familyOf(type_))])
+    if (families_[size_t(familyOf(type_))]) {
+        ensureLines(block_, mode);
+        if (block_ == kUser)
+            ensureLines(kRadios, 1);
         fam().modeStacks[b]->setCurrentIndex(mode - 1);
+    }
 }
 
 void McpPage::setMode3Enabled(int block, bool on) {
@@ -455,23 +488,35 @@ void McpPage::recomputeSwitcherLock(int mode) {
 
 // Type, slots, changes --------------------------------------------------------------------------
 
+void McpPage::adaptLine(SlotLineLabel* l) {
+    const SlotDef& d = blockSlots(l->family, l->line.block)[l->line.slot];
+    const bool on = d.onType(type_);
+    l->setEnabled(on);
+    l->caption->setEnabled(on);
+    if (l->family == Family::Boeing && l->line.block == kMcp && d.placeholder == "{HDGSEL}")
+        l->caption->setText(type_ == 2 ? "SEL:" : "HDGSEL:");
+}
+
 void McpPage::adaptToPanelType(bool repaint) {
     if (!isPanelType(type_))
         return;
     VriConfig& cfg = vriConfig();
     cfg.markUnavailable(type_);
     FamilyWidgets& fw = fam();
-    for (SlotLineLabel* l : fw.all) {
-        const SlotDef& d = blockSlots(fw.family, l->line.block)[l->line.slot];
-        const bool on = d.onType(type_);
-        l->setEnabled(on);
-        l->caption->setEnabled(on);
-        Slot& s = slotOf(*l);
-        if (on && s.value == "n/a")
-            s.value = "empty";
-        if (fw.family == Family::Boeing && l->line.block == kMcp && d.placeholder == "{HDGSEL}")
-            l->caption->setText(type_ == 2 ? "SEL:" : "HDGSEL:");
+    // Slots of a type shown for the first time: what it lacks is "n/a", the rest "empty".
+    const auto& b = blockSlots(fw.family, kRadios);
+    for (size_t i = 0; i < b.size(); ++i)
+        if (b[i].onType(type_) && cfg.slot(fw.family, kRadios, 1, i).value == "n/a")
+            cfg.slot(fw.family, kRadios, 1, i).value = "empty";
+    for (int blk = 1; blk <= 3; ++blk) {
+        const auto& defs = blockSlots(fw.family, blk);
+        for (int m = 1; m <= 3; ++m)
+            for (size_t i = 0; i < defs.size(); ++i)
+                if (defs[i].onType(type_) && cfg.slot(fw.family, blk, m, i).value == "n/a")
+                    cfg.slot(fw.family, blk, m, i).value = "empty";
     }
+    for (SlotLineLabel* l : fw.all)
+        adaptLine(l);
     if (fw.dmeNotice)
         fw.dmeNotice->setVisible(type_ == 1);
     for (Hotspot* h : hotspots_[type_])

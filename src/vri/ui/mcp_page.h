@@ -83,6 +83,9 @@ private:
     QWidget* buildGroups(Family f, int type, int block, int mode);
     QWidget* buildRadios(Family f);
     FamilyWidgets& fam() const;
+    void ensureLines(int block, int mode);
+    void ensurePicture(int type, int block);
+    void adaptLine(SlotLineLabel* l);
     void loadConfig();
     void recomputeLockAfterLoad();
     void showModeTabs();

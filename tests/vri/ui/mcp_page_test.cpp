@@ -110,6 +110,12 @@ private slots:
         QVERIFY(fpv);
         QCOMPARE(fpv->text(), QString("EFIS MAP mode"));
         QCOMPARE(page.identBox(kEfis, 1)->text(), QString("B738"));
+        // Lines are built as their block and mode are shown.
+        QVERIFY(!page.findChild<SlotLineLabel*>("lbMCP1_HDGSEL"));
+        page.showBlock(kMcp);
+        page.selectMode(2);
+        page.showBlock(kUser);
+        page.showBlock(kEfis);
         auto* sel = child<SlotLineLabel>(page, "lbMCP1_HDGSEL");
         auto* crs = child<SlotLineLabel>(page, "lbMCP2_CRS_A_plus");
         auto* dme = child<SlotLineLabel>(page, "lbRADIOS_DME_A_plus");
@@ -130,12 +136,14 @@ private slots:
         QVERIFY(!dme->isEnabled());
         QCOMPARE(dme->text(), QString("n/a"));
         QVERIFY(!child<QLabel>(page, "lbDmeNotice")->isHidden());
+        page.showBlock(kMcp);
         QVERIFY(page.hotspot("shpMCP_CRS"));
         QVERIFY(fs::exists(demo.mcpFile("config-mcp.lua")));
 
         // The Airbus panel has its own lines and pictures.
         vriConfig().panelType = 3;
         QVERIFY(page.GotoVRI());
+        page.showBlock(kMcp);
         QVERIFY(child<SlotLineLabel>(page, "lbAFCU1_SPD_pull"));
         QVERIFY(page.hotspot("shpAEFIS_ADF1/VOR1"));
 
@@ -237,6 +245,9 @@ private slots:
         McpPage page;
         QVERIFY(page.GotoVRI()); // the demo's button 6 holds "EFIS MODE toggle"
         QVERIFY(page.switchersLocked());
+        page.showBlock(kUser);
+        page.selectMode(2);
+        page.selectMode(1);
         auto* six = child<SlotLineLabel>(page, "lbUSER1_BTN6");
         auto* sixOfMode2 = child<SlotLineLabel>(page, "lbUSER2_BTN6");
         QVERIFY(!six->isEnabled() && !sixOfMode2->isEnabled());
@@ -304,9 +315,9 @@ private slots:
         // An FCU knob's pull line lights the small pull button too.
         vriConfig().panelType = 3;
         QVERIFY(page.GotoVRI());
+        page.showBlock(kMcp);
         auto* pullLine = child<SlotLineLabel>(page, "lbAFCU1_SPD_pull");
         auto* pullButton = child<QLabel>(page, "shpAFCU_SPD_pull");
-        page.showBlock(kMcp);
         enter(pullLine);
         QVERIFY(!pullButton->pixmap().isNull());
         leave(pullLine);
