@@ -98,6 +98,23 @@ TEST_F(JourneyTest, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
         10000))
         << readFile(demo->fsuipcLog());
 
+    m.mark("revert an unsaved choice");
+    ASSERT_TRUE(m.click("shpEFIS_MTR"));
+    pause(300);
+    for (const char* k : {"Up", "Up", "Return"}) // "Do nothing", second from the menu's end
+        ASSERT_TRUE(m.key(k)) << k;
+    ASSERT_TRUE(m.waitFor("lbEFIS1_MTR", [](const Widget& w) { return w.text == "Do nothing"; }))
+        << m.get("lbEFIS1_MTR").answer;
+    ASSERT_TRUE(m.waitFor("btn_revert", [](const Widget& w) { return w.enabled; }));
+    ASSERT_TRUE(m.click("btn_revert"));
+    std::string answer;
+    ASSERT_TRUE(m.waitForMessage("Revert back to saved config?", 10000, &answer)) << answer;
+    EXPECT_EQ(m.probe("button Yes"), "ok");
+    EXPECT_TRUE(m.waitFor("lbEFIS1_MTR", [](const Widget& w) { return w.text == "empty"; }))
+        << m.get("lbEFIS1_MTR").answer;
+    EXPECT_FALSE(m.get("btn_save").enabled);
+    EXPECT_EQ(readFile(file).find("Do_nothing"), std::string::npos);
+
     m.mark("the CDU page");
     ASSERT_TRUE(m.click("btn_cdu"));
     ASSERT_TRUE(m.waitFor(

@@ -32,15 +32,9 @@ QString imagesFolder(int type) {
     return qpath(type == 3 ? programFolders().fcuImagesFolder : programFolders().mcpImagesFolder);
 }
 
-const char* modeGroupWord(Family f, int block) {
-    switch (block) {
-    case kEfis:
-        return "EFIS";
-    case kMcp:
-        return f == Family::Airbus ? "MCP" : "MCP";
-    default:
-        return "User";
-    }
+// The mode group's caption word: " EFIS Mode 1 ", " MCP Mode 1 " (on the FCU too), " User Mode 1 ".
+const char* modeGroupWord(int block) {
+    return block == kEfis ? "EFIS" : block == kMcp ? "MCP" : "User";
 }
 
 // Puts group boxes into columns, each into the shortest so far.
@@ -232,7 +226,7 @@ QWidget* McpPage::buildModePage(Family f, int block, int mode) {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* modeBox = new QGroupBox(QString(" %1 Mode %2 ").arg(modeGroupWord(f, block)).arg(mode));
+    auto* modeBox = new QGroupBox(QString(" %1 Mode %2 ").arg(modeGroupWord(block)).arg(mode));
     auto* h = new QHBoxLayout(modeBox);
     h->addWidget(new QLabel("Ident:"));
     auto* ident = new QLineEdit;
