@@ -659,8 +659,8 @@ void McpPage::save(bool ctrl) {
     // 1.
     cfg.setAircraftPaths(moduleName(), type_);
     cfg.pageWideOperation = true;
-    // 2.
-    if (ctrl)
+    // 2. The Airbus panel has no other type to propagate to: Ctrl+Save saves.
+    if (ctrl && type_ != 3)
         propagateSave(type_);
     else
         cfg.VRIConfigSave(type_, true);
