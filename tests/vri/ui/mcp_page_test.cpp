@@ -5,6 +5,7 @@
 #include "vri/ui/mcp_page.h"
 
 #include "app/program_state.h"
+#include "link/sim_link.h"
 #include "modules/ui/action_menu_view.h"
 #include "state/current_module.h"
 #include "state/folders.h"
@@ -12,6 +13,7 @@
 #include "util/ui/qt_text.h"
 #include "vri/vri_config.h"
 
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/qt/ui_test.h"
 #include "support/scripted_dialogs.h"
@@ -322,6 +324,37 @@ private slots:
         QVERIFY(!pullButton->pixmap().isNull());
         leave(pullLine);
         QVERIFY(pullButton->pixmap().isNull());
+    }
+
+    void rightClickTestsTheSlotOnlyInTheSimulatorsModule() {
+        Demo demo;
+        McpPage page;
+        QVERIFY(page.GotoVRI());
+        // A link whose last command went out just now: what is sent waits in the queue.
+        test::FakeClock clock(1000);
+        setLinkClock(&clock);
+        LinkState& link = linkState();
+        const LinkState saved = link;
+        link.connected = link.sentOnce = true;
+        link.lastSendMs = clock.tickMs();
+        commandQueue().clear();
+
+        QTest::mousePress(page.hotspot("shpEFIS_FPV"), Qt::RightButton);
+        QTest::mousePress(child<SlotLineLabel>(page, "lbEFIS1_CTR_A_plus"), Qt::MiddleButton);
+        QTest::mousePress(child<SlotLineLabel>(page, "lbEFIS1_WX"), Qt::RightButton); // empty
+        const std::vector<std::string> sent = commandQueue();
+        // Another module than the simulator's runs nothing.
+        commandQueue().clear();
+        currentModule().matchedText = "  Airbus A320neo";
+        QTest::mousePress(page.hotspot("shpEFIS_FPV"), Qt::RightButton);
+        const std::vector<std::string> other = commandQueue();
+
+        commandQueue().clear();
+        link = saved;
+        setLinkClock(nullptr);
+        QCOMPARE(sent, (std::vector<std::string>{"EFIS_MAP_mode", "EFIS_range_inc"}));
+        QVERIFY(other.empty());
+        QVERIFY(!actionMenuHub().pmMain()->isVisible());
     }
 
     void cduPageEntersSavesAndMarksItsIdent() {
