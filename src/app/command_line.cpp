@@ -9,6 +9,7 @@
 #include "modules/list_functions_tool.h"
 #include "settings/config_files.h"
 #include "state/version.h"
+#include "vri/conversion.h"
 #include "vri/vri_settings.h"
 
 #include <QCommandLineParser>
@@ -123,6 +124,14 @@ const std::vector<Entry>& entries() {
          [](const ToolArgs&) {
              return vri::runVriCheck(std::filesystem::current_path(), std::cout);
          }},
+        {Kind::Tool, "vri-convert", "MODULE",
+         "convert MODULE's MCP file of panel type FROM (1, 2, 3) to type TO given after it",
+         nullptr, false,
+         [](const ToolArgs& a) {
+             return vri::runVriConvert(std::filesystem::current_path(), a.value("vri-convert"),
+                                       a.positional(0), a.positional(1), std::cout, std::cerr);
+         },
+         nullptr, 2},
         {Kind::Tool, "backup", "TARGET",
          "back up this FSUIPC folder into a dated folder in TARGET and print it (exit 0 done, 1 "
          "failed)",

@@ -26,6 +26,7 @@
 #include "util/dialogs.h"
 #include "util/files.h"
 #include "util/text.h"
+#include "vri/conversion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
         return *rc;
 
     initialiseProgramState(std::filesystem::current_path());
+    vri::registerBoeingConversion(vri::vriConfig());
     const Folders& folders = programFolders();
 
     // 1. Single instance: a running copy takes the request and this one ends. A copy that

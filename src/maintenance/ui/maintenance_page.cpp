@@ -11,6 +11,7 @@
 #include "util/dialogs.h"
 #include "util/text.h"
 #include "util/ui/qt_text.h"
+#include "vri/conversion.h"
 #include "vri/vri_config.h"
 
 #include <QApplication>
@@ -189,8 +190,19 @@ void MaintenancePage::build() {
     auto* dr = new QHBoxLayout(developerRow_);
     dr->setContentsMargins(0, 0, 0, 0);
     auto* mcpConfig = button("btnMcpConfig", "Create MCP Config Files");
-    mcpConfig->setEnabled(false);
-    mcpConfig->setToolTip("Comes with the panel type conversion.");
+    connect(mcpConfig, &QPushButton::clicked, this, [] {
+        if (!currentModule().hasModule())
+            return;
+        vri::VriConfig& c = vri::vriConfig();
+        c.setAircraftPaths(currentModule().moduleName, c.panelType);
+        vri::ConversionReport report;
+        vri::createOtherTypeFiles(c, &report);
+        // No message here: the Console shows what was written and what had no match.
+        for (const auto& p : report.written)
+            _log("Create MCP Config Files - " + text::pathToUtf8(p), 1);
+        for (const auto& u : report.unmatched)
+            _log("Create MCP Config Files - no match: " + u, 2);
+    });
     dr->addWidget(mcpConfig);
     auto* mcpDefault = button("btnMcpDefault", "Create MCP Default Files");
     connect(mcpDefault, &QPushButton::clicked, this, [] {

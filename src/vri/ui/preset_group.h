@@ -3,6 +3,8 @@
 // The page owns the groups through one PresetGroups per page and answers them as PresetHost.
 #pragma once
 
+#include "vri/presets.h"
+
 #include <QGroupBox>
 
 #include <vector>
@@ -42,7 +44,14 @@ public:
     QPushButton* renameButton() const { return rename_; }
     QPushButton* deleteButton() const { return delete_; }
 
+    // The block's modified mark: something changed while a preset was selected here.
+    bool modified() const { return modified_; }
+    void setModified(bool m) { modified_ = m; }
+    // "1_2" (block, mode) or "CDU": the default names of the group and its widgets end with it.
+    QString suffix() const;
+
 private:
+    bool modified_ = false;
     int block_;
     int mode_;
     QComboBox* list_ = nullptr;
@@ -71,10 +80,26 @@ public:
     // The block and mode's mode-3 box or activity: New (and the list) enabled or not.
     void setActive(int block, int mode, bool active);
 
+    int panel() const { return panel_; }
+    const PresetLists& lists() const { return lists_; }
+
 private:
+    // The panel value of a group: 4 for the CDU, else the page's panel type.
+    int panelOf(const PresetGroup* g) const { return g->block() == kCdu ? kCduPanel : panel_; }
+    std::optional<std::filesystem::path> selectedFile(const PresetGroup* g) const;
+    void fillList(PresetGroup* g);
+    void apply(PresetGroup* g);
+    void onNew(PresetGroup* g);
+    void onSave(PresetGroup* g);
+    void onRename(PresetGroup* g);
+    void onDelete(PresetGroup* g);
+    // Writes the selected or a new preset and selects it; false when nothing was written.
+    bool write(PresetGroup* g, const std::filesystem::path& file, const std::string& name);
+
     PresetHost& host_;
     std::vector<PresetGroup*> groups_;
     int panel_ = 0;
+    PresetLists lists_;
 };
 
 } // namespace mervo::vri

@@ -139,7 +139,7 @@ private slots:
         QTest::mouseDClick(&entry, Qt::LeftButton, Qt::ControlModifier);
         QVERIFY(page.developer() && banner->isVisible());
         QVERIFY(page.findChild<QPushButton*>("btnTestCleanBackup")->isVisible());
-        QVERIFY(!page.findChild<QPushButton*>("btnMcpConfig")->isEnabled());
+        QVERIFY(page.findChild<QPushButton*>("btnMcpConfig")->isEnabled());
         QVERIFY(page.findChild<QPushButton*>("btnMcpDefault")->isEnabled());
         QCOMPARE(page.findChild<QPushButton*>("btnCoreAction")->text(),
                  QString("Build Main MERVO Core Software"));
@@ -167,8 +167,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 10000);
         QVERIFY(fs::exists(to / "Airbus_A320neo_v1_3/mervo/aircrafts/Airbus A320neo/actions.lua"));
         QVERIFY(!action->isEnabled());
-        // Buttons waiting for other features stay off after the work.
-        QVERIFY(!page.findChild<QPushButton*>("btnMcpConfig")->isEnabled());
+        QVERIFY(page.findChild<QPushButton*>("btnMcpConfig")->isEnabled());
         QVERIFY(page.findChild<QPushButton*>("btnMcpDefault")->isEnabled());
         QVERIFY(page.findChild<QPushButton*>("btnTestCleanBackup")->isEnabled());
         currentModule() = ModuleSelection{};
