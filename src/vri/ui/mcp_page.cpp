@@ -8,6 +8,7 @@
 #include "state/folders.h"
 #include "util/dialogs.h"
 #include "util/ui/qt_text.h"
+#include "vri/conversion.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -646,10 +647,12 @@ void McpPage::reloadPanelAssignments(MenuPage page) {
     loadConfig();
 }
 
-// Propagate (the panel type conversion) is not here yet: until it is, Ctrl+Save saves as Save
-// does. The one call to replace when it comes.
+// Saves the page's type itself (with backup) before converting, so unsaved edits reach the
+// other types' files too.
 static bool propagateSave(int type) {
-    return vriConfig().VRIConfigSave(type, true);
+    return vri::propagate(vriConfig(), type, [](const std::string& t) {
+        dialogs().message(DialogKind::Information, "MERVO", t, ButtonOk, ButtonOk);
+    });
 }
 
 void McpPage::save(bool ctrl) {

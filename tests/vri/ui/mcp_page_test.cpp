@@ -198,6 +198,37 @@ private slots:
         QCOMPARE(colour(fpv), QColor(0x43, 0x4E, 0x54));
     }
 
+    void ctrlSavePropagatesTheUnsavedPageToTheOtherTypes() {
+        Demo demo(1);
+        test::ScriptedDialogs dialogs;
+        McpPage page;
+        QVERIFY(page.GotoVRI());
+        // Only the original panel's file: the others come from Ctrl+Save.
+        fs::remove(demo.mcpFile("config-mcp2.lua"));
+        QVERIFY(page.GotoVRI());
+        QVERIFY(fs::exists(demo.mcpFile("config-mcp.lua")));
+        QVERIFY(!fs::exists(demo.mcpFile("config-mcp2a.lua")));
+        // WPT is a button every type has, so the choice is carried to each file.
+        QVERIFY(page.hotspot("shpEFIS_WPT"));
+        QTest::mousePress(page.hotspot("shpEFIS_WPT"), Qt::LeftButton);
+        choose("MCP HDG inc");
+        QSignalSpy saved(&page, &PanelPage::saved);
+        page.save(true);
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(!page.panelChanged());
+        std::vector<std::string> texts;
+        for (const auto& a : dialogs.asked)
+            texts.push_back(a.text);
+        QCOMPARE(texts,
+                 (std::vector<std::string>{"Config saved as VRi MCP Combo II (Boeing) version!",
+                                           "Config saved as VRi MCP Combo II (Airbus) version!"}));
+        // The unsaved choice reached the page's own file and both converted ones.
+        for (const char* f : {"config-mcp.lua", "config-mcp2.lua", "config-mcp2a.lua"}) {
+            const std::string text = demo.read(demo.mcpFile(f));
+            QVERIFY2(text.find("\"MCP_HDG_inc\"") != std::string::npos, f);
+        }
+    }
+
     void revertAsksAndNoKeepsTheChanges() {
         Demo demo;
         test::ScriptedDialogs dialogs;
