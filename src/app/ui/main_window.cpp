@@ -749,6 +749,10 @@ void MainWindow::startupAfterVersions() {
         eventLog().errorLine(std::string("aStartupActionsExecute - Error loading ") + e.what());
     }
     vriSetup_->loadSettings();
+    // The panel pages are entered once (MCP, then CDU) so they are laid out for the panel type
+    // before the first visit; the start page stays shown.
+    mcpPage_->GotoVRI();
+    cduPage_->GotoCDU();
     // 12.
     if (auto* console = appWindows().console; console && console->isPaused())
         console->resume();
