@@ -644,9 +644,10 @@ void VriConfig::openMcpForAircraft(std::string_view name, int type) {
                                     : "MCP Combo II config is converted from version I!",
                           ButtonOk, ButtonOk);
     }
+    bool wrote = true;
     if (exists(paths.mcpFile)) {
         VRIConfigLoad(type, paths.mcpFile, false);
-        VRIConfigSave(type, true);
+        wrote = saveMcpUnlessSame(type);
     } else if (exists(paths.mcpDefault)) {
         VRIConfigLoad(type, paths.mcpDefault, false);
         VRIConfigSave(type, true);
@@ -658,9 +659,37 @@ void VriConfig::openMcpForAircraft(std::string_view name, int type) {
         VRIConfigLoad(type, paths.mcpFile, false);
         VRIConfigSave(type, false);
     }
-    if (removeDmeDefaults(type))
+    if (removeDmeDefaults(type)) {
         VRIConfigSave(type, false);
-    VRIConfigLoad(type, paths.mcpFile, false);
+        wrote = true;
+    }
+    // Loading the file just loaded gives the same slots again.
+    if (wrote)
+        VRIConfigLoad(type, paths.mcpFile, false);
+}
+
+bool VriConfig::saveMcpUnlessSame(int type) {
+    // Everything but the header line (its time stamp changes on every save).
+    const auto body = [](std::string_view t) {
+        const auto eol = t.find("\r\n");
+        return eol == std::string_view::npos ? std::string_view() : t.substr(eol);
+    };
+    int errors = 0;
+    std::string text;
+    try {
+        text = vriFileText(type, &errors);
+    } catch (const std::exception&) {
+        errors = 1; // the save reports it
+    }
+    if (errors == 0) {
+        const auto current = text::readFileBytes(paths.mcpFile);
+        if (current && current->starts_with("-- config-mcp") && body(*current) == body(text)) {
+            clearChangeMarks();
+            return false;
+        }
+    }
+    VRIConfigSave(type, true);
+    return true;
 }
 
 void VriConfig::openCduForAircraft(std::string_view name) {

@@ -108,6 +108,9 @@ public:
         "-- Aircraft CDU Configuration (config-cdu2.lua) - Holding File\r\n";
 
 private:
+    // Saves with a backup unless the file already holds what would be written (then no backup
+    // piles up); true when it wrote.
+    bool saveMcpUnlessSame(int type);
     void readEntry(int type, const std::string& table, int mode, std::string_view line, bool merge);
     std::string blockText(int type, int b, int mode, int& errors, std::string& errorText);
     BoeingConversion conversion_;

@@ -271,17 +271,32 @@ TEST(VriFiles, OpeningAnAircraftCreatesCompletesAndBacksUp) {
     ASSERT_EQ(lua.runFile(file), "");
     EXPECT_EQ(lua.string({"EFIS1", "FPV."}), "empty"); // completed from the templates
 
-    // An existing file is read, rewritten and backed up.
+    // An existing file is read; it is rewritten with a backup only when what would be written
+    // differs from what it holds (the header's time stamp aside).
+    const auto backups = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(acft / "backup", ec))
+            n += e.path().filename().string().starts_with("config-mcp2-");
+        return n;
+    };
     const auto fpv = size_t(buttonKey(2, "FPV.")->slot);
     c.slot(Family::Boeing, kEfis, 1, fpv).value = "Fpv toggle";
     ASSERT_TRUE(c.VRIConfigSave(2, false));
+    std::string saved = VriFolder::read(file);
+    saved.replace(0, saved.find("\r\n"), "-- config-mcp2.lua @ an hour ago (MERVO 0.1) --");
+    VriFolder::write(file, saved);
     c.slot(Family::Boeing, kEfis, 1, fpv).value = "something else";
     c.openMcpForAircraft("Bell 206 JetRanger", 2);
     EXPECT_EQ(c.slot(Family::Boeing, kEfis, 1, fpv).value, "Fpv toggle");
-    int backups = 0;
-    for (const auto& e : fs::directory_iterator(acft / "backup"))
-        backups += e.path().filename().string().starts_with("config-mcp2-");
-    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(VriFolder::read(file), saved);
+    EXPECT_EQ(backups(), 0);
+    VriFolder::write(file, saved + "-- a note of the user's\r\n");
+    for (int i = 0; i < 2; ++i)
+        c.openMcpForAircraft("Bell 206 JetRanger", 2);
+    EXPECT_EQ(backups(), 1);
+    EXPECT_EQ(VriFolder::read(file).find("a note"), std::string::npos);
+    EXPECT_EQ(c.slot(Family::Boeing, kEfis, 1, fpv).value, "Fpv toggle");
 
     // DME defaults are removed when an aircraft opens.
     const auto& radios = blockSlots(Family::Boeing, kRadios);

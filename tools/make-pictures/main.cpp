@@ -1,6 +1,8 @@
 // Draws the interface pictures (every look of every picture button, the logo, the block
-// buttons, the device pictures of the joystick page) into a folder tree: <out>/iface,
-// <out>/mcp and <out>/hid.
+// buttons, the device pictures of the joystick page, the VRInsight panels) into a folder tree:
+// <out>/iface, <out>/mcp, <out>/fcu and <out>/hid.
+#include "panel_pictures.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -120,7 +122,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!out.mkpath("iface") || !out.mkpath("mcp") || !out.mkpath("hid")) {
+    if (!out.mkpath("iface") || !out.mkpath("mcp") || !out.mkpath("fcu") || !out.mkpath("hid")) {
         std::fprintf(stderr, "make-pictures: cannot create %s\n", argv[1]);
         return 1;
     }
@@ -141,10 +143,12 @@ int main(int argc, char** argv) {
         {"efis_mcp2", "MCP2", 70}, {"user_mcp2", "MCP2", 70}, {"aefis", "EFIS", 70},
         {"afcu", "FCU", 70},       {"auser", "USER", 70},     {"aradios", "RADIOS", 70},
     };
-    for (const auto& b : blocks)
-        for (int k : {0, 1})
-            ok &= save(drawButton(b.caption, b.width, 30, kLooks[k]),
-                       out.filePath(QString("mcp/%1%2").arg(b.name, kLooks[k].suffix)));
+    // Both panel folders: the Airbus page takes its pictures from the FCU folder.
+    for (const char* folder : {"mcp", "fcu"})
+        for (const auto& b : blocks)
+            for (int k : {0, 1})
+                ok &= save(drawButton(b.caption, b.width, 30, kLooks[k]),
+                           out.filePath(QString("%1/%2%3").arg(folder, b.name, kLooks[k].suffix)));
 
     for (const char* side : {"left", "right"}) {
         QString caption = QString::fromUtf8(side[0] == 'l' ? "\xE2\x97\x80" : "\xE2\x96\xB6");
@@ -184,5 +188,19 @@ int main(int argc, char** argv) {
         p.drawEllipse(QPointF(138, 12), 5, 5);
     }
     ok &= save(logo, out.filePath("iface/logo.png"));
+    // The header's "saved" tick.
+    QImage tick(44, 44, QImage::Format_ARGB32_Premultiplied);
+    tick.fill(Qt::transparent);
+    {
+        QPainter p(&tick);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0x2e, 0x9e, 0x4f));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(6, 6, 32, 32));
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(14, 22), QPointF(20, 28), QPointF(30, 16)}));
+    }
+    ok &= save(tick, out.filePath("iface/saved.png"));
+    ok &= drawPanelPictures(out);
     return ok ? 0 : 1;
 }

@@ -396,6 +396,13 @@ std::string answer(const std::shared_ptr<GuiProbe::State>& s, const std::string&
             else
                 m->close();
         });
+    if (cmd == "grab")
+        return onGuiThread(s, [arg](const Reply& r) {
+            QMainWindow* m = mainWindow();
+            if (!m)
+                return r("err no main window");
+            r(m->grab().save(arg) ? "ok" : "err cannot write " + arg.toStdString());
+        });
     if (cmd == "key")
         return onGuiThread(s, [arg](const Reply& r) { pressKeys(arg, r); });
     if (cmd == "button")

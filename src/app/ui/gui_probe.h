@@ -22,6 +22,7 @@
 //   windows              visible top-level windows, tab-separated: class|name|title|modal|
 //                        the text of a message box
 //   button <text>        clicks a button of the active dialog
+//   grab <file>          saves a picture of the main window (for the README's screenshots)
 #pragma once
 
 #include <memory>

@@ -39,6 +39,8 @@
 #include "util/files.h"
 #include "util/text.h"
 #include "util/ui/qt_text.h"
+#include "vri/ui/cdu_page.h"
+#include "vri/ui/mcp_page.h"
 #include "vri/ui/vri_setup_page.h"
 #include "vri/ui/vri_summary.h"
 
@@ -172,6 +174,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         if (currentPage() == JoystickPage)
             joyPage_->revert();
     });
+    wireVriPages();
     moduleBar_->setPagesHost(this);
     hid::setHidHooks(this);
     aLoadConfigs();
@@ -225,11 +228,10 @@ void MainWindow::buildUi() {
     pages_->addWidget(buildStartPage());
     joyPage_ = new hid::JoystickPage;
     pages_->addWidget(joyPage_);
-    pages_->addWidget(buildPlaceholderPage("VRI MCP Combo",
-                                           "VRInsight MCP panel assignments for the selected "
-                                           "aircraft module."));
-    pages_->addWidget(
-        buildPlaceholderPage("VRI CDU", "VRInsight CDU assignments for the selected module."));
+    mcpPage_ = new vri::McpPage;
+    pages_->addWidget(mcpPage_);
+    cduPage_ = new vri::CduPage;
+    pages_->addWidget(cduPage_);
     tracerPage_ = new mervo::TracerPage;
     pages_->addWidget(tracerPage_);
     simHotKeys_ = new mervo::SimHotKeys(tracerPage_, this);
@@ -322,6 +324,11 @@ QWidget* MainWindow::buildHeader() {
     h->addStretch();
     btnSave_ = make("btn_save", "Save changes to assignments");
     btnRevert_ = make("btn_revert", "Revert to previous assignments");
+    savedTick_ = new QLabel(header);
+    savedTick_->setObjectName("imgSaved");
+    savedTick_->setPixmap(QPixmap(iface + "/saved.png"));
+    savedTick_->setVisible(false);
+    h->addWidget(savedTick_);
     btnSync_ = make("btn_fsx_sync", "Synchronise MERVO with current aircraft");
 
     connect(btnHome_, &PictureButton::clicked, this, [this] { goHome(); });
@@ -750,6 +757,10 @@ void MainWindow::startupAfterVersions() {
         eventLog().errorLine(std::string("aStartupActionsExecute - Error loading ") + e.what());
     }
     vriSetup_->loadSettings();
+    // The panel pages are entered once (MCP, then CDU) so they are laid out for the panel type
+    // before the first visit; the start page stays shown.
+    mcpPage_->GotoVRI();
+    cduPage_->GotoCDU();
     // 12.
     if (auto* console = appWindows().console; console && console->isPaused())
         console->resume();
@@ -1109,9 +1120,15 @@ void MainWindow::moduleSelected() {
     btnRevert_->apply(LookOp::Disable);
     unsavedJoystick_ = false;
     hid::hidConfig().unsavedChanges = false;
+    unsavedPanel_ = false;
     if (currentPage() != JoystickPage)
         hid::hidConfig().hidConfigReload(); // the store holds the selected module's set
     else if (!joyPage_->GotoHid())
+        goHome();
+    // The panel pages are entered again for the new module.
+    if (currentPage() == McpPage && !mcpPage_->GotoVRI())
+        goHome();
+    else if (currentPage() == CduPage && !cduPage_->GotoCDU())
         goHome();
 }
 
@@ -1543,11 +1560,59 @@ void MainWindow::gotoMainPage(Page page) {
     pages_->setCurrentIndex(page);
     if (page == JoystickPage)
         joyPage_->GotoHid();
+    else if (page == McpPage)
+        mcpPage_->enterFromHeader();
+    else if (page == CduPage)
+        cduPage_->enterFromHeader();
 }
 
 void MainWindow::setModuleSelected(bool v) {
     moduleSelected_ = v;
     btnJoysticks_->apply(v ? LookOp::Enable : LookOp::Disable);
+    refreshVriButtons();
+}
+
+void MainWindow::refreshVriButtons() {
+    const vri::VriConfig& c = vri::vriConfig();
+    const bool mcp = moduleSelected_ && c.mcpEnabled && vri::isPanelType(c.panelType);
+    const bool cdu = moduleSelected_ && c.cduEnabled;
+    btnVri_->apply(mcp ? LookOp::Enable : LookOp::Disable);
+    btnCdu_->apply(cdu ? LookOp::Enable : LookOp::Disable);
+    if ((currentPage() == McpPage && !mcp) || (currentPage() == CduPage && !cdu))
+        goHome();
+}
+
+void MainWindow::wireVriPages() {
+    for (vri::PanelPage* page : std::initializer_list<vri::PanelPage*>{mcpPage_, cduPage_}) {
+        connect(page, &vri::PanelPage::unsavedChanged, this, [this](bool unsaved) {
+            unsavedPanel_ = unsaved;
+            btnSave_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
+            btnRevert_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
+        });
+        connect(page, &vri::PanelPage::saved, this, [this] {
+            savedTick_->setVisible(true);
+            QTimer::singleShot(3000, savedTick_, [this] { savedTick_->setVisible(false); });
+        });
+        connect(page, &vri::PanelPage::revertRequested, this,
+                [this] { moduleBar_->controller().AircraftSelectorChange(); });
+    }
+    connect(btnSave_, &PictureButton::clicked, this, [this](Qt::KeyboardModifiers mods) {
+        if (currentPage() == McpPage)
+            mcpPage_->save(mods & Qt::ControlModifier);
+        else if (currentPage() == CduPage)
+            cduPage_->save();
+    });
+    connect(btnRevert_, &PictureButton::clicked, this, [this] {
+        if (currentPage() == McpPage)
+            mcpPage_->revert();
+        else if (currentPage() == CduPage)
+            cduPage_->revert();
+    });
+    connect(vriSetup_, &vri::VriSetupPage::settingsSaved, this, [this] {
+        refreshVriButtons();
+        if (currentPage() == McpPage)
+            mcpPage_->GotoVRI();
+    });
 }
 
 void MainWindow::goHome() {

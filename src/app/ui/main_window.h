@@ -33,6 +33,8 @@ namespace hid {
 class JoystickPage;
 }
 namespace vri {
+class CduPage;
+class McpPage;
 class VriSetupPage;
 class VriSummary;
 } // namespace vri
@@ -101,6 +103,8 @@ public:
     QComboBox* levelList() const { return levelList_; }
     ModuleBar* moduleBar() const { return moduleBar_; }
     hid::JoystickPage* joystickPage() const { return joyPage_; }
+    vri::McpPage* mcpPage() const { return mcpPage_; }
+    vri::CduPage* cduPage() const { return cduPage_; }
 
     // ModulePagesHost: the selection's settings and the main timer.
     void saveSettings() override;
@@ -231,6 +235,12 @@ private:
     ModuleBar* moduleBar_ = nullptr;
     hid::JoystickPage* joyPage_ = nullptr;
     vri::VriSetupPage* vriSetup_ = nullptr;
+    vri::McpPage* mcpPage_ = nullptr;
+    vri::CduPage* cduPage_ = nullptr;
+    QLabel* savedTick_ = nullptr; // shown for a while after a panel page saved
+    // The MCP and CDU page buttons follow the module selection and the VRI settings in force.
+    void refreshVriButtons();
+    void wireVriPages();
     vri::VriSummary* vriSummary_ = nullptr;
     maintenance::MaintenancePage* maintenance_ = nullptr;
     QKeySequenceEdit* hotKeyEdit_ = nullptr;

@@ -1,0 +1,234 @@
+#include "vri/ui/cdu_page.h"
+
+#include "link/sim_link.h"
+#include "log/event_log.h"
+#include "modules/ui/action_menu_view.h"
+#include "state/current_module.h"
+#include "state/folders.h"
+#include "util/dialogs.h"
+#include "util/ui/qt_text.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace mervo::vri {
+
+CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
+    setObjectName("CduPage");
+    presets_ = std::make_unique<PresetGroups>(*this);
+    byIndex_.resize(kCduEntries, nullptr);
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+
+    const PanelPicture& pic = cduPicture();
+    const QString folder = qpath(programFolders().mcpImagesFolder);
+    auto* panel = new QLabel;
+    panel->setObjectName("pnCdu");
+    panel->setFixedSize(pic.width, pic.height);
+    panel->setPixmap(
+        panelPixmap(folder, pic.file, "GotoCDU - Error changing image ", devicePixelRatioF()));
+    for (const PanelControl& c : pic.controls)
+        hotspots_.push_back(new Hotspot(this, 0, c, folder, panel));
+    auto* left = new QVBoxLayout;
+    left->addWidget(panel);
+    auto* presetBox = new QGroupBox("CDU Presets");
+    auto* pv = new QVBoxLayout(presetBox);
+    auto* identRow = new QHBoxLayout;
+    identRow->addWidget(new QLabel("Ident:"));
+    ident_ = new QLineEdit;
+    ident_->setObjectName("edtCDU2_Ident");
+    ident_->setMaxLength(4);
+    ident_->setFixedWidth(60);
+    connect(ident_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        VriConfig& cfg = vriConfig();
+        cfg.cdu[0].value = t.toStdString();
+        if (!cfg.loading)
+            markChanged(std::nullopt);
+    });
+    identRow->addWidget(ident_);
+    identRow->addStretch();
+    pv->addLayout(identRow);
+    auto* group = new PresetGroup(kCdu, 1);
+    group->setObjectName("gbPresetsCDU2");
+    presets_->add(group);
+    pv->addWidget(group);
+    left->addWidget(presetBox);
+    left->addStretch();
+    h->addLayout(left);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* lines = new QWidget;
+    auto* columns = new QHBoxLayout(lines);
+    columns->setContentsMargins(0, 0, 0, 0);
+    // The line select and function keys in one column, the letters and the rest beside.
+    const auto groups = lineGroups(0, kCdu, 1);
+    const int columnOf[] = {0, 0, 0, 1, 2};
+    std::array<QVBoxLayout*, 3> column{};
+    for (auto*& c : column) {
+        c = new QVBoxLayout;
+        columns->addLayout(c, 1);
+    }
+    for (size_t i = 0; i < groups.size(); ++i) {
+        auto* box = new QGroupBox(qs(groups[i].caption));
+        auto* form = new QGridLayout(box);
+        form->setContentsMargins(6, 4, 6, 4);
+        form->setVerticalSpacing(1);
+        int row = 0;
+        for (const SlotLine& line : groups[i].lines) {
+            auto* caption = new QLabel(qs(line.caption));
+            auto* l = new SlotLineLabel(this, Family::Boeing, 1, line);
+            l->caption = caption;
+            form->addWidget(caption, row, 0);
+            form->addWidget(l, row++, 1);
+            byIndex_[line.slot] = l;
+            addLine(l);
+        }
+        form->setColumnStretch(1, 1);
+        column[size_t(columnOf[i])]->addWidget(box);
+    }
+    for (auto* c : column)
+        c->addStretch();
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(lines);
+    h->addWidget(scroll, 1);
+}
+
+CduPage::~CduPage() {
+    actionMenuHub().setLoaderHost(nullptr);
+}
+
+void CduPage::reloadPanelAssignments(MenuPage page) {
+    if (entering_ || page != MenuPage::Cdu)
+        return;
+    VriConfig& cfg = vriConfig();
+    cfg.setAircraftPaths(currentModule().moduleName, cfg.panelType);
+    loadConfig();
+}
+
+Hotspot* CduPage::hotspot(const std::string& name) const {
+    for (Hotspot* h : hotspots_)
+        if (h->objectName() == qs(name))
+            return h;
+    return nullptr;
+}
+
+Slot& CduPage::slotOf(const SlotLineLabel& l) {
+    return vriConfig().cdu[l.line.slot];
+}
+
+SlotLineLabel* CduPage::lineOf(Hotspot*, size_t slot) {
+    return slot < byIndex_.size() ? byIndex_[slot] : nullptr;
+}
+
+Hotspot* CduPage::hotspotOf(SlotLineLabel* l) {
+    for (Hotspot* h : hotspots_)
+        if (h->control.slotIndexes.front() == l->line.slot)
+            return h;
+    return nullptr;
+}
+
+void CduPage::refreshSlots() {
+    {
+        const QSignalBlocker blocker(ident_);
+        ident_->setText(qs(vriConfig().cdu[0].value));
+    }
+    repaintLines();
+}
+
+void CduPage::markChanged(std::optional<PanelBlock>) {
+    presets_->markModified(kCdu, 1);
+    setPanelChanged(true);
+}
+
+void CduPage::clearChanges() {
+    vriConfig().clearChangeMarks();
+    presets_->clearModified();
+    setPanelChanged(false);
+    repaintLines();
+}
+
+void CduPage::loadConfig() {
+    VriConfig& cfg = vriConfig();
+    cfg.CDUConfigLoad(cfg.paths.cduFile, false);
+    refreshSlots();
+}
+
+bool CduPage::enterFromHeader() {
+    VriConfig& cfg = vriConfig();
+    cfg.pageWideOperation = true;
+    presets_->rebuildLists(4);
+    const bool entered = GotoCDU();
+    cfg.pageWideOperation = false;
+    return entered;
+}
+
+bool CduPage::GotoCDU() {
+    VriConfig& cfg = vriConfig();
+    if (!cfg.cduEnabled)
+        return false;
+    presets_->resetLists();
+    clearCurrent();
+    clearChanges();
+    if (currentModule().hasModule()) {
+        ActionMenuHub& hub = actionMenuHub();
+        hub.controller().setPanelTarget(this);
+        hub.setLoaderHost(this);
+        entering_ = true;
+        try {
+            hub.aircraftMenuLoader(MenuPage::Cdu);
+        } catch (const std::exception& e) {
+            _log(std::string("GotoCDU - Error building the action menu ") + e.what(), 99);
+        }
+        entering_ = false;
+        cfg.openCduForAircraft(currentModule().moduleName);
+    }
+    refreshSlots();
+    clearChanges();
+    setFocus();
+    return true;
+}
+
+void CduPage::save() {
+    VriConfig& cfg = vriConfig();
+    cfg.setAircraftPaths(currentModule().moduleName, cfg.panelType);
+    cfg.pageWideOperation = true;
+    cfg.CDUConfigSave(false);
+    loadConfig();
+    presets_->resetLists();
+    cfg.pageWideOperation = false;
+    clearChanges();
+    if (isSimulatorModule(currentModule()))
+        RequestConfigReload();
+    emit saved();
+}
+
+void CduPage::revert() {
+    if (dialogs().message(DialogKind::Confirmation, "MERVO", "Revert back to saved config?",
+                          ButtonYes | ButtonNo, ButtonNo) != ButtonYes)
+        return;
+    VriConfig& cfg = vriConfig();
+    cfg.pageWideOperation = true;
+    setPanelChanged(false);
+    emit revertRequested();
+    presets_->resetLists();
+    cfg.pageWideOperation = false;
+}
+
+void CduPage::saveAircraftConfig() {
+    VriConfig& cfg = vriConfig();
+    cfg.setAircraftPaths(currentModule().moduleName, cfg.panelType);
+    cfg.CDUConfigSave(false);
+    loadConfig();
+    clearChanges();
+}
+
+} // namespace mervo::vri

@@ -1,0 +1,143 @@
+// What the MCP and CDU pages share: slot lines and hotspots on a panel picture, their hover
+// pairing, the left click that opens the action menu on a slot, the right or middle click that
+// tests it in the simulator, and the page's side of the action menu (the current panel label).
+// The pages say which slot a line or hotspot stands for; the rules live in vri/panel_rules.h.
+#pragma once
+
+#include "modules/action_menu.h"
+#include "vri/panel_rules.h"
+#include "vri/vri_config.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+#include <unordered_map>
+
+namespace mervo::vri {
+
+class PanelPage;
+
+// A picture from a panel images folder; the "@2x" drawing on a scaled screen. A missing
+// picture is logged with `logText` and gives a null pixmap.
+QPixmap panelPixmap(const QString& folder, const std::string& name, const std::string& logText,
+                    qreal devicePixelRatio);
+
+// One slot line: the action of one slot, in the slot's colour.
+class SlotLineLabel : public QLabel {
+    Q_OBJECT
+public:
+    SlotLineLabel(PanelPage* page, Family family, int mode, const SlotLine& line,
+                  QWidget* parent = nullptr);
+    Family family;
+    int mode;
+    SlotLine line;
+    QLabel* caption = nullptr;
+
+    // Text and colour from the slot; a highlight overrides the colour.
+    void showSlot(const std::string& value, bool changed);
+    void setHighlighted(bool on);
+    void setUnderlined(bool on);
+    void setBold(bool on);
+
+protected:
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void restyle();
+    PanelPage* page_;
+    bool empty_ = true, changed_ = false, highlighted_ = false, underlined_ = false, bold_ = false;
+};
+
+// A hotspot over one control of the panel picture.
+class Hotspot : public QLabel {
+    Q_OBJECT
+public:
+    Hotspot(PanelPage* page, int type, const PanelControl& control, const QString& folder,
+            QWidget* parent);
+    int type;
+    const PanelControl& control;
+    QString folder;
+    // Shows one of the control's pictures; the log text names the handler when it is missing.
+    void showPicture(const std::string& name, const std::string& logText);
+    void showNormal(const std::string& logText);
+
+protected:
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    PanelPage* page_;
+};
+
+class PanelPage : public QWidget, public PanelLabelTarget {
+    Q_OBJECT
+public:
+    explicit PanelPage(QWidget* parent = nullptr);
+    ~PanelPage() override;
+
+    // PanelLabelTarget: the current panel label of the action menu.
+    std::string labelName() override;
+    std::string labelText() override;
+    void setLabelText(const std::string& text) override;
+    std::optional<std::string> labelTextOf(const std::string& name) override;
+    void setLabelTextOf(const std::string& name, const std::string& text) override;
+
+    SlotLineLabel* currentLabel() const { return current_; }
+    SlotLineLabel* line(const std::string& name) const;
+    bool panelChanged() const { return panelChanged_; }
+
+    // The handlers of lines and hotspots.
+    void lineEntered(SlotLineLabel* l);
+    void lineLeft(SlotLineLabel* l);
+    void linePressed(SlotLineLabel* l, Qt::MouseButton button);
+    void lineReleased(SlotLineLabel* l);
+    void hotspotEntered(Hotspot* h);
+    void hotspotLeft(Hotspot* h);
+    void hotspotPressed(Hotspot* h, Qt::MouseButton button);
+
+signals:
+    // Unsaved panel changes came or went: the header Save and Revert follow.
+    void unsavedChanged(bool unsaved);
+    // Saved: the header shows its tick.
+    void saved();
+    // Revert confirmed: the module selection runs again and re-enters the page.
+    void revertRequested();
+
+protected:
+    // What a page says about its lines and hotspots.
+    virtual int menuType() const = 0; // the panel type in titles
+    virtual MenuPage menuPage() const = 0;
+    virtual Slot& slotOf(const SlotLineLabel& l) = 0;
+    // The line of a hotspot's slot in the mode shown.
+    virtual SlotLineLabel* lineOf(Hotspot* h, size_t slot) = 0;
+    // The hotspot of a line on the picture shown; nullptr when it has none there.
+    virtual Hotspot* hotspotOf(SlotLineLabel* l) = 0;
+    // Whether the hotspot's block and mode take input (not mode 3 while it is switched off).
+    virtual bool hotspotActive(Hotspot* h) = 0;
+
+    void addLine(SlotLineLabel* l);
+    void repaintLine(SlotLineLabel* l);
+    void repaintLines();
+    void clearCurrent();
+    void popupMenu(SlotLineLabel* target, const std::string& title);
+    // Runs `leave` now, or once the action menu has closed when it is open.
+    void afterMenu(std::function<void()> leave);
+    void sendTest(const std::string& value);
+    void setPanelChanged(bool changed);
+
+    std::unordered_map<std::string, SlotLineLabel*> lines_;
+    SlotLineLabel* current_ = nullptr;
+    bool panelChanged_ = false;
+
+private:
+    bool menuOpen_ = false;
+    std::function<void()> pendingLeave_;
+};
+
+} // namespace mervo::vri
