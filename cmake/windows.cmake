@@ -2,6 +2,10 @@
 # the platform layer, the Windows test server and the GoogleTest program that runs under Wine.
 # Qt for Windows is not to be had here, so the GUI, the stand-in and the journeys stay Linux-only.
 
+# -O1: the stage is about the code's behaviour on Windows, and it builds faster; at -O3
+# GCC 12's libstdc++ raises false -Wrestrict/-Warray-bounds alarms in std::string copies.
+set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
+
 # SimpleIni is header-only on Windows: its Win32 converter needs no ICU. Debian's header keeps
 # the implementation behind SI_IMPLEMENTATION, since its own build compiles it into a library.
 set(WIN_INCLUDE ${CMAKE_BINARY_DIR}/win-include)
