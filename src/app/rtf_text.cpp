@@ -2,7 +2,11 @@
 
 #include "util/text.h"
 
+#include <unicode/ucnv.h>
+
 #include <cctype>
+#include <cstdint>
+#include <memory>
 #include <set>
 
 namespace mervo {
@@ -33,6 +37,34 @@ const std::set<std::string_view> kSkippedDestinations = {"fonttbl",
                                                          "filetbl",
                                                          "revtbl"};
 
+// 8-bit text in the document's code page to UTF-8. Windows-1252 (the default) and UTF-8 are
+// ours; other code pages, single- or double-byte, go through ICU, which SimpleIni links
+// already. A code page nobody knows is read as Windows-1252.
+std::string decodeCodePage(std::string_view bytes, int codePage) {
+    if (codePage == 65001)
+        return text::decode8bit(bytes);
+    if (codePage != 1252 && codePage > 0) {
+        UErrorCode err = U_ZERO_ERROR;
+        UConverter* conv = ucnv_open(("windows-" + std::to_string(codePage)).c_str(), &err);
+        if (U_FAILURE(err)) {
+            err = U_ZERO_ERROR;
+            conv = ucnv_open(("cp" + std::to_string(codePage)).c_str(), &err);
+        }
+        if (U_SUCCESS(err) && conv) {
+            std::unique_ptr<UConverter, void (*)(UConverter*)> owned(conv, ucnv_close);
+            std::u16string wide(bytes.size() * 2 + 2, u'\0');
+            const int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(wide.data()),
+                                            static_cast<int32_t>(wide.size()), bytes.data(),
+                                            static_cast<int32_t>(bytes.size()), &err);
+            if (U_SUCCESS(err)) {
+                wide.resize(static_cast<size_t>(n));
+                return text::utf16ToUtf8(wide);
+            }
+        }
+    }
+    return text::cp1252ToUtf8(bytes);
+}
+
 class Reader {
 public:
     explicit Reader(std::string_view s) : s_(s) {}
@@ -42,6 +74,8 @@ public:
         size_t pendingSkip = 0;
         while (i_ < s_.size()) {
             char c = s_[i_];
+            if (c == '{' || c == '}')
+                flushBytes();
             if (c == '{') {
                 if (stack.size() > 1000)
                     break; // hostile nesting
@@ -65,9 +99,10 @@ public:
                     --pendingSkip;
                     continue;
                 }
-                addText(stack.back(), std::string_view(&s_[i_ - 1], 1));
+                addByte(stack.back(), s_[i_ - 1]);
             }
         }
+        flushBytes();
         endParagraph();
         // Trailing empty paragraphs carry nothing.
         while (!paras_.empty() && paras_.back().empty())
@@ -93,21 +128,25 @@ private:
                         return;
                     }
                     if (end && *end == '\0')
-                        addText(g, text::cp1252ToUtf8(std::string(1, static_cast<char>(v))));
+                        addByte(g, static_cast<char>(v));
                 }
-            } else if (c == '~') {
+                return;
+            }
+            flushBytes();
+            if (c == '~') {
                 addText(g, "\xC2\xA0");
             } else if (c == '\\' || c == '{' || c == '}') {
                 addText(g, std::string_view(&s_[i_ - 1], 1));
             }
             return;
         }
+        flushBytes();
         size_t start = i_;
         while (i_ < s_.size() && std::isalpha(static_cast<unsigned char>(s_[i_])))
             ++i_;
         std::string_view word = s_.substr(start, i_ - start);
         bool hasArg = false;
-        long arg = 0;
+        int64_t arg = 0;
         bool neg = false;
         if (i_ < s_.size() && s_[i_] == '-') {
             neg = true;
@@ -143,18 +182,76 @@ private:
             g.bold = g.italic = g.underline = false;
         } else if (word == "uc") {
             g.unicodeSkip = static_cast<int>(arg);
+        } else if (word == "ansicpg" && hasArg) {
+            codePage_ = static_cast<int>(arg);
         } else if (word == "u" && hasArg) {
-            long v = arg < 0 ? arg + 65536 : arg;
-            std::string u;
-            text::appendUtf8(u, static_cast<char32_t>(v));
-            addText(g, u);
+            unicodeChar(g, arg);
             pendingSkip = static_cast<size_t>(std::max(0, g.unicodeSkip));
         }
+    }
+
+    // RTF writes \u as a signed 16-bit number; characters beyond the first plane come as a
+    // pair of surrogates, which join into one. Anything else is no character.
+    void unicodeChar(const GroupState& g, int64_t arg) {
+        if (arg < -32768 || arg > 65535) {
+            addText(g, "\xEF\xBF\xBD");
+            return;
+        }
+        const char32_t v = static_cast<char32_t>(arg < 0 ? arg + 65536 : arg);
+        if (v >= 0xDC00 && v <= 0xDFFF && highSurrogate_) {
+            const char32_t cp = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (v - 0xDC00);
+            highSurrogate_ = 0;
+            std::string u;
+            text::appendUtf8(u, cp);
+            addText(g, u);
+            return;
+        }
+        if (v >= 0xD800 && v <= 0xDBFF) {
+            flushSurrogate(g);
+            highSurrogate_ = v;
+            return;
+        }
+        std::string u;
+        text::appendUtf8(u, v >= 0xDC00 && v <= 0xDFFF ? char32_t(0xFFFD) : v);
+        addText(g, u);
+    }
+
+    void flushSurrogate(const GroupState& g) {
+        if (!highSurrogate_)
+            return;
+        highSurrogate_ = 0;
+        addText(g, "\xEF\xBF\xBD");
+    }
+
+    // Text bytes are gathered and decoded together, so that a double-byte character written
+    // as two bytes (or two \' escapes) stays whole.
+    void addByte(const GroupState& g, char b) {
+        if (g.skip)
+            return;
+        if (!bytes_.empty() && (bytesState_.bold != g.bold || bytesState_.italic != g.italic ||
+                                bytesState_.underline != g.underline))
+            flushBytes();
+        if (bytes_.empty())
+            bytesState_ = g;
+        bytes_ += b;
+    }
+
+    void flushBytes() {
+        if (bytes_.empty())
+            return;
+        const std::string decoded = decodeCodePage(bytes_, codePage_);
+        bytes_.clear();
+        addText(bytesState_, decoded);
     }
 
     void addText(const GroupState& g, std::string_view t) {
         if (g.skip || t.empty())
             return;
+        if (highSurrogate_) {
+            // A high surrogate followed by anything but its low half stands alone.
+            highSurrogate_ = 0;
+            addText(g, "\xEF\xBF\xBD");
+        }
         if (cur_.empty() || cur_.back().bold != g.bold || cur_.back().italic != g.italic ||
             cur_.back().underline != g.underline)
             cur_.push_back(RtfRun{std::string(), g.bold, g.italic, g.underline});
@@ -162,12 +259,18 @@ private:
     }
 
     void endParagraph() {
+        if (highSurrogate_)
+            flushSurrogate(GroupState{});
         paras_.push_back(std::move(cur_));
         cur_.clear();
     }
 
     std::string_view s_;
     size_t i_ = 0;
+    int codePage_ = 1252;
+    std::string bytes_;
+    GroupState bytesState_;
+    char32_t highSurrogate_ = 0;
     RtfParagraph cur_;
     std::vector<RtfParagraph> paras_;
 };

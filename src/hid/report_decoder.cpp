@@ -1,5 +1,7 @@
 #include "hid/report_decoder.h"
 
+#include <cstdint>
+
 namespace mervo::hid {
 namespace {
 
@@ -117,9 +119,15 @@ std::optional<int64_t> scaledUsageValue(const TopCollection& tc, uint16_t usageP
     const int64_t v = fieldValue(*c, extractBits(data, offset, c->bitSize));
     if (v < c->logicalMin || v > c->logicalMax)
         return std::nullopt;
-    return (v - c->logicalMin) * (c->physicalMax - c->physicalMin) /
-               (c->logicalMax - c->logicalMin) +
-           c->physicalMin;
+    // Both spans come from 32-bit fields, so each is below 2^32 and their product fits an
+    // unsigned 64-bit number; in signed 64 bits a full 32-bit range overflows. A span wider
+    // than that cannot come from a descriptor and has no scaled value.
+    const uint64_t logicalSpan = uint64_t(c->logicalMax) - uint64_t(c->logicalMin);
+    const uint64_t physicalSpan = uint64_t(c->physicalMax) - uint64_t(c->physicalMin);
+    if (logicalSpan > UINT32_MAX || physicalSpan > UINT32_MAX)
+        return std::nullopt;
+    const uint64_t scaled = (uint64_t(v) - uint64_t(c->logicalMin)) * physicalSpan / logicalSpan;
+    return int64_t(uint64_t(c->physicalMin) + scaled);
 }
 
 } // namespace mervo::hid

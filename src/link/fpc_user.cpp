@@ -74,7 +74,7 @@ bool FpcUser::open(uint32_t requiredSim, uint32_t& result) {
         return failClosing(result, ipcres::View);
     view_ = view;
     used_ = 0;
-    readDests_.clear();
+    queued_.clear();
 
     for (int pass = 0; pass < ipcwire::HandshakePasses && (fsuipcVersion_ == 0 || simVersion_ == 0);
          ++pass) {
@@ -112,12 +112,12 @@ bool FpcUser::queueRead(uint32_t offset, uint32_t size, void* destination, uint3
     if (uint64_t(used_) + 4 + ipcwire::ReadHeader + size > ipcwire::MaxUsed)
         return fail(result, ipcres::Size);
     uint8_t* p = view_ + used_;
-    readDests_.push_back(destination);
+    queued_.push_back({ipcwire::ReadId, offset, size, destination});
     putU32(p, ipcwire::ReadId);
     putU32(p + 4, offset);
     putU32(p + 8, size);
-    // The wire field is 32 bits wide; the real destinations stay in readDests_.
-    putU32(p + 12, destination ? static_cast<uint32_t>(readDests_.size()) : 0);
+    // The wire field is 32 bits wide; the real destinations stay in queued_.
+    putU32(p + 12, destination ? static_cast<uint32_t>(queued_.size()) : 0);
     std::memset(p + ipcwire::ReadHeader, 0, size);
     used_ += ipcwire::ReadHeader + size;
     result = ipcres::Ok;
@@ -130,6 +130,7 @@ bool FpcUser::queueWrite(uint32_t offset, uint32_t size, const void* source, uin
     if (uint64_t(used_) + 4 + ipcwire::WriteHeader + size > ipcwire::MaxUsed)
         return fail(result, ipcres::Size);
     uint8_t* p = view_ + used_;
+    queued_.push_back({ipcwire::WriteId, offset, size, nullptr});
     putU32(p, ipcwire::WriteId);
     putU32(p + 4, offset);
     putU32(p + 8, size);
@@ -148,8 +149,8 @@ bool FpcUser::process(uint32_t& result) {
     putU32(view_ + used_, 0);
     const uint32_t sent = used_ + 4;
     used_ = 0;
-    std::vector<void*> dests;
-    dests.swap(readDests_);
+    std::vector<Queued> queued;
+    queued.swap(queued_);
 
     IpcSendResult answer;
     for (int attempt = 0; attempt < ipcwire::SendAttempts; ++attempt) {
@@ -166,31 +167,27 @@ bool FpcUser::process(uint32_t& result) {
     if (answer.answer != 1)
         return fail(result, ipcres::BadData);
 
-    // Walk what came back; the walk stays inside the bytes that were sent whatever the
-    // server put there, and an unknown record type ends it.
+    // FSUIPC answers in place: the records come back as they were sent, with the values of
+    // the reads filled in. An answer whose records differ (type, offset or size) is not one
+    // we can trust, and its sizes must never decide how much lands in a destination; so the
+    // whole answer is checked before anything is copied.
     uint32_t pos = 0;
-    size_t readIndex = 0;
-    while (pos + 4 <= sent) {
-        const uint32_t type = getU32(view_ + pos);
-        if ((type & 0xFF) == 0)
-            break;
-        if (pos + 12 > sent)
-            break;
-        const uint32_t size = getU32(view_ + pos + 8);
-        if (type == ipcwire::ReadId) {
-            if (pos + 16 > sent || uint64_t(pos) + 16 + size > sent)
-                break;
-            void* dest = readIndex < dests.size() ? dests[readIndex] : nullptr;
-            ++readIndex;
-            if (dest && size)
-                std::memcpy(dest, view_ + pos + ipcwire::ReadHeader, size);
-            pos += ipcwire::ReadHeader + size;
-        } else if (type == ipcwire::WriteId) {
-            if (uint64_t(pos) + 12 + size > sent)
-                break;
-            pos += ipcwire::WriteHeader + size;
+    for (const Queued& q : queued) {
+        const uint32_t header =
+            q.type == ipcwire::ReadId ? ipcwire::ReadHeader : ipcwire::WriteHeader;
+        if (getU32(view_ + pos) != q.type || getU32(view_ + pos + 4) != q.offset ||
+            getU32(view_ + pos + 8) != q.size)
+            return fail(result, ipcres::BadData);
+        pos += header + q.size;
+    }
+    pos = 0;
+    for (const Queued& q : queued) {
+        if (q.type == ipcwire::ReadId) {
+            if (q.destination && q.size)
+                std::memcpy(q.destination, view_ + pos + ipcwire::ReadHeader, q.size);
+            pos += ipcwire::ReadHeader + q.size;
         } else {
-            break;
+            pos += ipcwire::WriteHeader + q.size;
         }
     }
     result = ipcres::Ok;
@@ -199,7 +196,7 @@ bool FpcUser::process(uint32_t& result) {
 
 void FpcUser::close() {
     used_ = 0;
-    readDests_.clear();
+    queued_.clear();
     view_ = nullptr;
     if (transport_)
         transport_->close();

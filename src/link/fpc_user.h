@@ -91,8 +91,16 @@ private:
     Clock* clock_;
     uint32_t sendTimeoutMs_ = ipcwire::SendTimeoutMs;
     uint8_t* view_ = nullptr;
-    uint32_t used_ = 0;            // "next free" as a distance from the view base
-    std::vector<void*> readDests_; // destinations of the queued reads, in queue order
+    // What was queued, in queue order: the answer must hand back the same records, and a
+    // destination receives no more than its own size whatever the answer claims.
+    struct Queued {
+        uint32_t type;
+        uint32_t offset;
+        uint32_t size;
+        void* destination;
+    };
+    uint32_t used_ = 0; // "next free" as a distance from the view base
+    std::vector<Queued> queued_;
     uint32_t fsuipcVersion_ = 0;
     uint32_t simVersion_ = 0;
 };

@@ -17,6 +17,22 @@ bool isBlank(std::string_view s) {
 
 } // namespace
 
+std::string iniEntryProblem(std::string_view section, std::string_view key,
+                            std::string_view value) {
+    auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != npos; };
+    if (hasBreak(section))
+        return "the section name holds a line break";
+    if (hasBreak(key))
+        return "the key holds a line break";
+    if (hasBreak(value))
+        return "the value holds a line break";
+    if (section.find(']') != npos)
+        return "the section name holds \"]\"";
+    if (key.find('=') != npos)
+        return "the key holds \"=\"";
+    return {};
+}
+
 IniLines::IniLines(std::string_view bytes) {
     if (bytes.substr(0, 3) == kBom)
         utf8_ = true;
@@ -66,13 +82,14 @@ IniLines::Parsed IniLines::parse(const Line& line) {
     if (s[0] == '[') {
         size_t close = s.find(']');
         if (close != npos)
-            return {Kind::Section, text::trim(std::string_view(s).substr(1, close - 1))};
+            return {Kind::Section,
+                    text::decode8bit(text::trim(std::string_view(s).substr(1, close - 1)))};
         return {};
     }
     size_t eq = s.find('=');
     if (eq == npos)
         return {};
-    return {Kind::Key, text::trim(std::string_view(s).substr(0, eq))};
+    return {Kind::Key, text::decode8bit(text::trim(std::string_view(s).substr(0, eq)))};
 }
 
 size_t IniLines::findKey(std::string_view section, std::string_view key) const {
@@ -111,6 +128,8 @@ std::optional<std::string> IniLines::value(std::string_view section, std::string
 }
 
 bool IniLines::set(std::string_view section, std::string_view key, std::string_view value) {
+    if (!iniEntryProblem(section, key, value).empty())
+        return false;
     const std::string encoded = encode(value);
     size_t i = findKey(section, key);
     if (i != npos) {
@@ -205,7 +224,7 @@ std::vector<std::string> IniLines::sections() const {
         for (const auto& s : out)
             seen = seen || text::iequals(s, p.name);
         if (!seen)
-            out.push_back(decode(p.name));
+            out.push_back(p.name);
     }
     return out;
 }
@@ -222,7 +241,7 @@ std::vector<std::string> IniLines::keys(std::string_view section) const {
             for (const auto& k : out)
                 seen = seen || text::iequals(k, p.name);
             if (!seen)
-                out.push_back(decode(p.name));
+                out.push_back(p.name);
         }
     }
     return out;

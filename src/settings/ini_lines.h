@@ -12,6 +12,11 @@
 
 namespace mervo {
 
+// Why a section, key and value cannot be written so that they read back as they are (a line
+// break, "]" in a section name, "=" in a key); empty when they can. Both INI styles refuse such
+// a write rather than leave lines in the file that read as something else.
+std::string iniEntryProblem(std::string_view section, std::string_view key, std::string_view value);
+
 class IniLines {
 public:
     IniLines() = default;
@@ -21,11 +26,14 @@ public:
     static std::optional<IniLines> load(const std::filesystem::path& file);
     bool save(const std::filesystem::path& file, std::string* error = nullptr) const;
 
-    // Values are UTF-8 inside the program; the file keeps Windows-1252 (UTF-8 after a BOM).
-    // Sections and keys match without regard to case; with a section written twice, the first
-    // one holding the key wins, as with the Windows profile functions.
+    // Names and values are UTF-8 inside the program, in and out; the file keeps Windows-1252
+    // (UTF-8 after a BOM). Names are decoded as they are read from the file, so a name that
+    // sections() or keys() gave is found again. Sections and keys match without regard to
+    // case; with a section written twice, the first one holding the key wins, as with the
+    // Windows profile functions.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
-    // Returns false when nothing changed (the value was already the same).
+    // Returns false when nothing changed (the value was already the same, or iniEntryProblem
+    // refused it).
     bool set(std::string_view section, std::string_view key, std::string_view value);
     bool remove(std::string_view section, std::string_view key);
     bool removeSection(std::string_view section);
@@ -42,7 +50,7 @@ private:
     enum class Kind { Other, Section, Key };
     struct Parsed {
         Kind kind = Kind::Other;
-        std::string name; // section name or key, trimmed, as written
+        std::string name; // section name or key, trimmed, decoded to UTF-8
     };
 
     static Parsed parse(const Line& line);

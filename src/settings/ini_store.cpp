@@ -2,6 +2,8 @@
 
 #include "settings/ini_lines.h"
 
+#include "log/event_log.h"
+
 #include "util/atomic_file.h"
 #include "util/text.h"
 
@@ -107,6 +109,13 @@ std::vector<std::string> IniStore::keys(std::string_view section) const {
 }
 
 bool IniStore::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    if (const std::string problem = iniEntryProblem(section, key, value); !problem.empty()) {
+        std::string what = std::string(key) + " in [" + std::string(section) + "]";
+        for (char& c : what)
+            c = c == '\r' || c == '\n' ? ' ' : c; // one log line, whatever the name holds
+        _log("Error writing " + what + " of " + text::pathToUtf8(file_) + ": " + problem, 2);
+        return false;
+    }
     if (style_ == Style::UserFile) {
         auto ini = IniLines::load(file_);
         if (!ini)

@@ -1,6 +1,7 @@
 #include "app/picture_look.h"
 #include "app/rtf_text.h"
 #include "app/window_rules.h"
+#include "util/text.h"
 
 #include <gtest/gtest.h>
 
@@ -88,4 +89,43 @@ TEST(RtfText, ParagraphsBoldItalicAndSkippedTables) {
     // Hostile input ends without a crash.
     EXPECT_NO_THROW(readRtf(std::string(5000, '{') + "\\'"));
     EXPECT_NO_THROW(readRtf("\\u-"));
+}
+
+std::string rtfPlainText(std::string_view rtf) {
+    std::string out;
+    for (const auto& para : readRtf(rtf)) {
+        for (const auto& run : para)
+            out += run.text;
+        out += '|';
+    }
+    return out;
+}
+
+TEST(RtfText, EightBitTextFollowsTheCodePageAndUnicodeEscapesGiveValidUtf8) {
+    struct Case {
+        const char* what;
+        std::string rtf;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"a raw byte is Windows-1252 by default", "{\\rtf1 a\xff\x80}", "a\xC3\xBF\xE2\x82\xAC|"},
+        {"an escaped byte likewise", "{\\rtf1 \\'80}", "\xE2\x82\xAC|"},
+        {"Cyrillic code page", "{\\rtf1\\ansi\\ansicpg1251 \\'c4\xe0}", "\xD0\x94\xD0\xB0|"},
+        {"a double-byte character in two escapes", "{\\rtf1\\ansicpg932 \\'82\\'a0}",
+         "\xE3\x81\x82|"},
+        {"an unknown code page reads as Windows-1252", "{\\rtf1\\ansicpg99999 \\'e9}", "\xC3\xA9|"},
+        {"\\u beyond 16 bits", "{\\rtf1 \\u6660660?}", "\xEF\xBF\xBD|"},
+        {"\\u in its signed form", "{\\rtf1 \\u-4064?}", "\xEF\x80\xA0|"},
+        {"a surrogate pair joins", "{\\rtf1 \\u-10179?\\u-8694?}", "\xF0\x9F\x98\x8A|"},
+        {"a lone high surrogate", "{\\rtf1 \\u-10179?x}", "\xEF\xBF\xBDx|"},
+        {"a lone high surrogate at the end", "{\\rtf1 \\u-10179?}", "\xEF\xBF\xBD|"},
+        {"a lone low surrogate", "{\\rtf1 \\u-8694?y}", "\xEF\xBF\xBDy|"},
+        {"two high surrogates", "{\\rtf1 \\u-10179?\\u-10179?\\u-8694?}",
+         "\xEF\xBF\xBD\xF0\x9F\x98\x8A|"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = rtfPlainText(c.rtf);
+        EXPECT_EQ(got, c.text) << c.what;
+        EXPECT_EQ(text::decode8bit(got), got) << c.what << ": not valid UTF-8";
+    }
 }

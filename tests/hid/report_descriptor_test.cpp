@@ -193,6 +193,48 @@ TEST(ReportDecoder, HatScalesAndSignedFields) {
     EXPECT_EQ(scaledUsageValue(t2, 1, 0x39, 0, rep), 192);
 }
 
+TEST(ReportDecoder, FullThirtyTwoBitRangesScaleWithoutOverflow) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> ranges; // logical min/max, physical min/max items
+        std::vector<uint8_t> report;
+        int64_t scaled;
+    };
+    const std::vector<Case> cases = {
+        {"0..FFFFFFFF over 0..FFFFFFFF, top",
+         {0x17, 0, 0, 0, 0, 0x27, 0xFF, 0xFF, 0xFF, 0xFF,
+          0x37, 0, 0, 0, 0, 0x47, 0xFF, 0xFF, 0xFF, 0xFF},
+         {0xFF, 0xFF, 0xFF, 0xFF},
+         0xFFFFFFFF},
+        {"0..FFFFFFFF over 0..FFFFFFFF, middle",
+         {0x17, 0, 0, 0, 0, 0x27, 0xFF, 0xFF, 0xFF, 0xFF,
+          0x37, 0, 0, 0, 0, 0x47, 0xFF, 0xFF, 0xFF, 0xFF},
+         {0x00, 0x00, 0x00, 0x80},
+         0x80000000},
+        {"signed 32-bit over 0..FFFFFFFF",
+         {0x17, 0, 0, 0, 0x80, 0x27, 0xFF, 0xFF, 0xFF, 0x7F,
+          0x37, 0, 0, 0, 0,    0x47, 0xFF, 0xFF, 0xFF, 0xFF},
+         {0xFF, 0xFF, 0xFF, 0x7F},
+         0xFFFFFFFF},
+        {"0..FFFFFFFF over -1000..1000",
+         {0x17, 0, 0, 0, 0, 0x27, 0xFF, 0xFF, 0xFF, 0xFF, 0x36, 0x18, 0xFC, 0x46, 0xE8, 0x03},
+         {0xFF, 0xFF, 0xFF, 0xFF},
+         1000},
+        {"ordinary 0..1023 over -100..100",
+         {0x15, 0x00, 0x26, 0xFF, 0x03, 0x35, 0x9C, 0x45, 0x64},
+         {0x00, 0x02, 0, 0},
+         0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> desc = {0x05, 0x01, 0x09, 0x04, 0xA1, 0x01, 0x09, 0x30};
+        desc.insert(desc.end(), c.ranges.begin(), c.ranges.end());
+        desc.insert(desc.end(), {0x75, 0x20, 0x95, 0x01, 0x81, 0x02, 0xC0});
+        auto d = parseReportDescriptor(desc);
+        ASSERT_TRUE(d) << c.what;
+        EXPECT_EQ(scaledUsageValue(d->collections[0], 1, 0x30, 0, c.report), c.scaled) << c.what;
+    }
+}
+
 TEST(ReportDecoder, ArrayFieldsSelectUsages) {
     auto kbd = parseReportDescriptor(
         test::fixtureDevice("negative_keyboard_cherry_046a_0011.json").descriptor);

@@ -148,25 +148,68 @@ TEST(FpcUserWire, AreaNameAndRecordLayout) {
         EXPECT_EQ(sent[i], expected[i]) << "byte " << i;
 }
 
-TEST(FpcUserWire, UnknownRecordTypeInTheAnswerEndsTheWalk) {
+TEST(FpcUserWire, HandshakeAnswerClaimingMoreThanWasAskedIsRefused) {
     auto t = std::make_unique<ScriptedTransport>();
-    ScriptedTransport* raw = t.get();
+    // The first read (4 bytes into the FSUIPC version) comes back claiming 30 bytes.
+    t->answer = [](uint8_t* area, size_t used) {
+        IpcSendResult res = serveIdentity(area, used);
+        area[8] = 0x1e;
+        return res;
+    };
     test::FakeClock clock;
     FpcUser user(std::move(t), &clock);
     uint32_t r = 0;
-    raw->answer = serveIdentity;
-    ASSERT_TRUE(user.open(0, r));
-    raw->answer = [](uint8_t* area, size_t used) {
-        IpcSendResult res = serveIdentity(area, used);
-        area[20] = 7; // the second record's type
-        return res;
+    EXPECT_FALSE(user.open(0, r));
+    EXPECT_EQ(r, ipcres::BadData);
+    EXPECT_FALSE(user.isOpen());
+}
+
+// The version query's kind of batch: a 1-byte read of the build, then a 4-byte read. Each
+// answer disagrees with the request; none of it reaches the destinations.
+TEST(FpcUserWire, AnswersThatDisagreeWithTheRequestAreRefusedAndNothingIsCopied) {
+    struct Case {
+        const char* what;
+        size_t at;
+        std::vector<uint8_t> bytes;
     };
-    uint32_t first = 0, second = 0;
-    ASSERT_TRUE(user.queueRead(0x3304, 4, &first, r));
-    ASSERT_TRUE(user.queueRead(0x3304, 4, &second, r));
-    ASSERT_TRUE(user.process(r));
-    EXPECT_EQ(first, 0x60090000u);
-    EXPECT_EQ(second, 0u);
+    const Case cases[] = {
+        {"the build read claims 15 bytes", 8, {15, 0, 0, 0}},
+        {"a size beyond the area", 8, {0xFF, 0xFF, 0xFF, 0x7F}},
+        {"another offset", 4, {0x04, 0x33, 0, 0}},
+        {"a write where a read was", 0, {2, 0, 0, 0}},
+        {"an unknown record type", 17, {7, 0, 0, 0}},
+        {"the answer ends early", 17, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        auto t = std::make_unique<ScriptedTransport>();
+        ScriptedTransport* raw = t.get();
+        test::FakeClock clock;
+        FpcUser user(std::move(t), &clock);
+        uint32_t r = 0;
+        raw->answer = serveIdentity;
+        ASSERT_TRUE(user.open(0, r));
+        raw->answer = [&c](uint8_t* area, size_t used) {
+            IpcSendResult res = serveIdentity(area, used);
+            std::memcpy(area + c.at, c.bytes.data(), c.bytes.size());
+            return res;
+        };
+        uint8_t build[16];
+        std::memset(build, 0xAA, sizeof build);
+        uint32_t version = 7;
+        ASSERT_TRUE(user.queueRead(0x3124, 1, build, r));
+        ASSERT_TRUE(user.queueRead(0x3304, 4, &version, r));
+        EXPECT_FALSE(user.process(r)) << c.what;
+        EXPECT_EQ(r, ipcres::BadData) << c.what;
+        for (uint8_t b : build)
+            EXPECT_EQ(b, 0xAA) << c.what;
+        EXPECT_EQ(version, 7u) << c.what;
+        EXPECT_TRUE(user.isOpen()) << "a failed process leaves the link open";
+        // The next batch is answered properly again.
+        raw->answer = serveIdentity;
+        ASSERT_TRUE(user.queueRead(0x3124, 1, build, r));
+        EXPECT_TRUE(user.process(r)) << c.what;
+        EXPECT_EQ(build[1], 0xAA) << c.what;
+    }
 }
 
 TEST(FpcUserWire, FailingSendTriesTenTimesThenReportsTheSystemError) {

@@ -119,6 +119,50 @@ TEST(IniLines, DuplicateSectionsReadTheFirstHoldingTheKey) {
     EXPECT_EQ(IniLines(rrj).value("MacroFiles", "2"), "disc a-p");
 }
 
+TEST(IniLines, EightBitNamesAreFoundUnderTheNamesTheyAreListedBy) {
+    IniLines ini("[Ger\xe4t]\r\nSch\xfcssel=1\r\n");
+    EXPECT_EQ(ini.sections(), std::vector<std::string>{"Ger\xC3\xA4t"});
+    EXPECT_EQ(ini.keys("Ger\xC3\xA4t"), std::vector<std::string>{"Sch\xC3\xBCssel"});
+    EXPECT_EQ(ini.value("Ger\xC3\xA4t", "Sch\xC3\xBCssel"), "1");
+    EXPECT_TRUE(ini.set("Ger\xC3\xA4t", "Sch\xC3\xBCssel", "2"));
+    EXPECT_TRUE(ini.set("Ger\xC3\xA4t", "Neu", "3"));
+    EXPECT_EQ(ini.bytes(), "[Ger\xe4t]\r\nSch\xfcssel=2\r\nNeu=3\r\n") << "no second section";
+    EXPECT_TRUE(ini.remove("Ger\xC3\xA4t", "Neu"));
+    EXPECT_TRUE(ini.removeSection("Ger\xC3\xA4t"));
+    EXPECT_EQ(ini.bytes(), "");
+}
+
+// Names and values that would not read back as they are: both styles refuse them and leave
+// the file as it was.
+TEST(IniStore, EntriesThatCannotReadBackAreRefusedInBothStyles) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a\nb", "k", "v"}, {"a\r\n[b", "k", "v"}, {"a]b", "k", "v"},
+        {"s", "k\nx", "v"}, {"s", "k=x", "v"},     {"s", "k", "v\r\n[Other]\r\nx=1"},
+    };
+    for (auto style : {IniStore::Style::Ours, IniStore::Style::UserFile}) {
+        test::TempDir dir;
+        const auto file = dir / "settings.ini";
+        IniStore store(file, style);
+        ASSERT_TRUE(store.writeString("s", "k", "old"));
+        const auto before = text::readFileBytes(file);
+        for (const Case& c : cases) {
+            EXPECT_FALSE(store.writeString(c.section, c.key, c.value)) << c.section << c.key;
+            EXPECT_EQ(text::readFileBytes(file), before) << c.section << c.key;
+        }
+        EXPECT_EQ(store.sections(), std::vector<std::string>{"s"});
+        EXPECT_EQ(store.readString("s", "k", ""), "old");
+        // What may be written reads back, 8-bit names included.
+        ASSERT_TRUE(store.writeString("Ger\xC3\xA4t #2", "Sch\xC3\xBCssel", "a = b"));
+        EXPECT_EQ(store.readString("Ger\xC3\xA4t #2", "Sch\xC3\xBCssel", ""), "a = b");
+        EXPECT_EQ(store.keys("Ger\xC3\xA4t #2"), std::vector<std::string>{"Sch\xC3\xBCssel"});
+    }
+}
+
 TEST(IniStore, UserFileStyleEditsInPlaceThroughTheStore) {
     test::TempDir dir;
     const auto file = dir / "fsuipc6.ini";
