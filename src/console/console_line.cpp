@@ -111,27 +111,34 @@ bool formatControlEventInto(std::string_view line, bool full, std::string& out) 
     size_t eq = line.find("= ");
     if (eq == std::string_view::npos)
         return false;
+    // The columns are counted in characters: a name or parameter with accented letters must
+    // not be cut inside one.
     std::string_view rest = line.substr(eq + 2);
     size_t open = rest.find(" (");
-    if (open == std::string_view::npos || open + 22 > rest.size())
+    if (open == std::string_view::npos || text::utf8Length(rest.substr(open)) < 22)
         return false;
+    auto chars = [](std::string_view s, size_t from, size_t n) {
+        const size_t b = text::utf8Advance(s, 0, from);
+        return s.substr(b, text::utf8Advance(s, b, n) - b);
+    };
     std::string_view control = rest.substr(0, open);
-    std::string_view controlHex = rest.substr(open + 1, 12);
-    std::string_view tail = rest.substr(open + 22);
+    std::string_view controlHex = chars(rest.substr(open), 1, 12);
+    std::string_view tail = rest.substr(text::utf8Advance(rest, open, 22));
     std::string_view param = tail.substr(0, tail.find(' '));
     std::string_view paramHex;
     std::string_view name;
     size_t open2 = tail.find(" (");
     if (open2 != std::string_view::npos) {
-        paramHex = tail.substr(open2 + 1, 12);
+        paramHex = chars(tail.substr(open2), 1, 12);
         size_t close = tail.find(") ", open2);
         if (close != std::string_view::npos)
             name = tail.substr(close + 1);
     }
     auto padded = [&](std::string_view v, size_t width) {
         out += v;
-        if (v.size() < width)
-            out.append(width - v.size(), ' ');
+        const size_t n = text::utf8Length(v);
+        if (n < width)
+            out.append(width - n, ' ');
     };
     out.clear();
     out += "[C] Control: ";
@@ -201,7 +208,7 @@ void processConsoleLine(std::string_view raw, const ConsoleLineOptions& options,
         if (d > i && d < s.size() && s[d] == ':')
             s.erase(0, d + 1);
         else
-            s.erase(0, std::min<size_t>(3, s.size()));
+            s.erase(0, text::utf8Advance(s, 0, 3));
     }
     // c.-d. The framework's own lines.
     bool framework = eraseAll(s, "MERVO::");

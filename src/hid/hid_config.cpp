@@ -446,6 +446,28 @@ void HidConfig::hidSysConfigLoad() {
             _log("hidSysConfigLoad - j=" + std::to_string(*i) + " p=" + std::to_string(*k) +
                      " c=" + value,
                  4);
+        if (*k == 1 && index >= 1 && size_t(index) <= registry.entries.size()) {
+            // An index declared again holds the later device, as Lua reads the file: nothing
+            // of the earlier one may stay mapped, or its assignments would be saved under the
+            // later ID.
+            auto earlier = registry.indexToId.find(std::to_string(index));
+            if (earlier != registry.indexToId.end()) {
+                const std::string oldId = earlier->second;
+                registry.indexToId.erase(earlier);
+                registry.idToIndex.erase(oldId);
+                registry.idToShortName.erase(oldId);
+                registry.idToType.erase(oldId);
+                registry.idToEnabled.erase(oldId);
+                auto serial = registry.idToSerial.find(oldId);
+                if (serial != registry.idToSerial.end()) {
+                    auto owner = registry.serialToId.find(serial->second);
+                    if (owner != registry.serialToId.end() && owner->second == oldId)
+                        registry.serialToId.erase(owner);
+                    registry.idToSerial.erase(serial);
+                }
+                registry.entries[size_t(index - 1)] = {};
+            }
+        }
         if (*k == 1) {
             if (value.empty() || registry.idToIndex.count(value)) {
                 skippedEntry = *i;
@@ -501,6 +523,22 @@ void HidConfig::hidSysConfigLoad() {
             }
         }
         registry.entries.resize(size_t(registry.count));
+    }
+    // An entry without an ID (a count larger than the entries behind it, or a gap between
+    // them) cannot be written so that it reads back: the reader drops such an entry. Drop it
+    // here too, so that the indices are those the saved file gives on its next load.
+    auto padding = [&](const HidRegistry::Entry& e) {
+        return e[0].empty() || !registry.idToIndex.count(e[0]);
+    };
+    if (std::any_of(registry.entries.begin(), registry.entries.end(), padding)) {
+        std::erase_if(registry.entries, padding);
+        registry.count = int(registry.entries.size());
+        registry.idToIndex.clear();
+        registry.indexToId.clear();
+        for (size_t i = 0; i < registry.entries.size(); ++i) {
+            registry.idToIndex[registry.entries[i][0]] = std::to_string(i + 1);
+            registry.indexToId[std::to_string(i + 1)] = registry.entries[i][0];
+        }
     }
     _log("hidSysConfigLoad() complete ", 3);
 }

@@ -102,6 +102,26 @@ void appendUtf8(std::string& out, char32_t cp) {
     putUtf8(out, cp);
 }
 
+size_t utf8Advance(std::string_view utf8, size_t from, size_t chars) {
+    size_t i = std::min(from, utf8.size());
+    for (; chars > 0 && i < utf8.size(); --chars) {
+        ++i;
+        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return i;
+}
+
+size_t utf8Length(std::string_view utf8) {
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string_view utf8Prefix(std::string_view utf8, size_t chars) {
+    return utf8.substr(0, utf8Advance(utf8, 0, chars));
+}
+
 std::u16string utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());

@@ -24,6 +24,14 @@ void appendCp1252(std::string& out, std::string_view utf8, size_t maxChars);
 
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
+// Character positions in valid UTF-8: the byte position `chars` characters after `from` (the
+// end when the text is shorter), and the number of characters. Cutting at these positions never
+// splits a character.
+size_t utf8Advance(std::string_view utf8, size_t from, size_t chars);
+size_t utf8Length(std::string_view utf8);
+// The first `chars` characters.
+std::string_view utf8Prefix(std::string_view utf8, size_t chars);
+
 // UTF-8 (invalid bytes read as Windows-1252) to UTF-16 and back (lone surrogates become '?').
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);

@@ -1,4 +1,5 @@
 #include "console/console_line.h"
+#include "util/text.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,45 @@ TEST(ConsoleLine, Milestones) {
 TEST(ConsoleLine, EightBitTextIsDecoded) {
     ConsoleLine l = processConsoleLine("   93 Product= Caf\xe9 Panel\xae", luaOn(), true);
     EXPECT_EQ(l.text, "Product= Caf\u00e9 Panel\u00ae");
+}
+
+// Prefix removal and the control-event columns count characters, so what is shown is whole
+// UTF-8 whatever the log holds.
+TEST(ConsoleLine, MultiByteCharactersAreNeverCut) {
+    struct Case {
+        const char* raw;
+        const char* brief;
+        const char* full;
+    };
+    const Case cases[] = {
+        {"100 LUA.\xE2\x82\xAC\xE2\x82\xAC text", "text", nullptr},
+        {"100 LUA.\x80\x80 text", "text", nullptr}, // the same in Windows-1252
+        {"1 *** EVENT: Cntrl= 66093 (0x0001022d), Param=\xC3\xA9\xC3\xA9 (0x00000000) NAME",
+         "[C] Control: 66093  - \xC3\xA9          = NAME",
+         "[C] Control: 66093  (0x0001022d) - \xC3\xA9          (0x00000000) = NAME"},
+        {"1 *** EVENT: Cntrl= \xC3\xA9 "
+         "(0x\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9), "
+         "Param= 1 "
+         "(0x\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+         "\xE2\x82\xAC) N",
+         "[C] Control: \xC3\xA9      - 1          = N",
+         "[C] Control: \xC3\xA9      "
+         "(0x\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9) - 1          "
+         "(0x\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+         "\xE2\x82\xAC) = N"},
+    };
+    for (const auto& c : cases) {
+        ConsoleLineOptions o = luaOn();
+        const std::string brief = processConsoleLine(c.raw, o, true).text;
+        EXPECT_EQ(brief, c.brief) << c.raw;
+        EXPECT_EQ(text::decode8bit(brief), brief) << c.raw << ": not valid UTF-8";
+        if (c.full) {
+            o.fullControlLog = true;
+            const std::string full = processConsoleLine(c.raw, o, true).text;
+            EXPECT_EQ(full, c.full) << c.raw;
+            EXPECT_EQ(text::decode8bit(full), full) << c.raw << ": not valid UTF-8";
+        }
+    }
 }
 
 TEST(ConsoleLine, ErrorWordFoundAtEveryPosition) {

@@ -406,6 +406,93 @@ TEST(HidFiles, HostileTextsLoadInLuaAsWrittenAndReadBackTheSame) {
     EXPECT_FALSE(log.fileHas("Unknown"));
 }
 
+// What the registry writer writes, the reader reads back as it was, and Lua loads it.
+TEST(HidRegistry, ReadsBackWhatItWrites) {
+    test::LogCapture log;
+    test::ScriptedDialogs dlg;
+    struct Case {
+        const char* what;
+        std::string file; // a registry file to start from, or none
+        std::vector<std::pair<std::string, std::string>> devices; // ID, short name
+    };
+    const std::vector<Case> cases = {
+        {"a count with no entries behind it", "J={}\r\nJ[0]=3\r\n", {}},
+        {"a gap among the entries",
+         "J[0]=3\r\nJ[1][1]=\"AAAA00010\"\r\nJ[3][1]=\"BBBB00010\"\r\n",
+         {}},
+        {"a short name of 600 characters", "", {{"06A307620", std::string(600, 'n') + "\"end"}}},
+        {"an ID holding brackets", "", {{"AB]CD[0]\"]", "X"}, {"044F04090", "Y"}}},
+    };
+    for (const Case& c : cases) {
+        ConfigFixture f;
+        if (!c.file.empty())
+            f.write(f.config.paths.registryFile, c.file);
+        f.config.hidSysConfigLoad();
+        for (const auto& [id, name] : c.devices)
+            f.addDevice(id, name, 2, true, 8, 2, 1, "NoSerNum");
+        ASSERT_TRUE(f.config.hidSysConfigSave(false)) << c.what;
+        const std::string written = f.read(f.config.paths.registryFile);
+        for (int i = 1; i <= f.config.registry.count; ++i)
+            f.config.current.set(0, i, 5, "Gear");
+        ASSERT_TRUE(f.config.hidConfigSave(false)) << c.what;
+
+        test::RealLua lua;
+        for (auto t : kJoystickTables)
+            ASSERT_EQ(lua.run(std::string(t) + " = {}"), "");
+        ASSERT_EQ(lua.runFile(f.config.paths.registryFile), "") << c.what;
+        ASSERT_EQ(lua.runFile(f.config.moduleFile), "") << c.what;
+        EXPECT_EQ(lua.integer({"J", 0}), f.config.registry.count) << c.what;
+
+        HidConfig back;
+        back.paths = f.config.paths;
+        back.hidSysConfigLoad();
+        EXPECT_EQ(back.registry.count, f.config.registry.count) << c.what;
+        EXPECT_EQ(back.registry.entries, f.config.registry.entries) << c.what;
+        EXPECT_EQ(back.registryText(), written) << c.what;
+        for (int i = 1; i <= back.registry.count; ++i) {
+            const std::string id = back.idOf(i);
+            EXPECT_EQ(back.registryIndex(id), i) << c.what;
+            EXPECT_EQ(lua.string({"J", lua_Integer(i), 1}), id) << c.what;
+            EXPECT_EQ(lua.string({"JSTK", id, 5}), "Gear") << c.what;
+        }
+        for (const auto& [id, name] : c.devices)
+            EXPECT_EQ(back.shortNameOf(id), name) << c.what;
+        back.setModule("Test Module");
+        ASSERT_TRUE(back.hidConfigLoad() || back.registry.count == 0) << c.what;
+        EXPECT_EQ(back.current, f.config.current) << c.what;
+    }
+}
+
+// An index declared twice holds the later device, as Lua reads the file; the earlier ID keeps
+// no mapping, so its assignments cannot be saved under the later one.
+TEST(HidRegistry, AnIndexDeclaredTwiceHoldsTheLaterDevice) {
+    test::LogCapture log;
+    ConfigFixture f;
+    f.write(f.config.paths.registryFile,
+            "J[0]=2\r\nJ[1]={}\r\nJ[1][1]=\"AAAA00010\"\r\nJ[1][2]=\"A\"\r\nJ[1][8]=\"SA\"\r\n"
+            "J[1]={}\r\nJ[1][1]=\"BBBB00010\"\r\nJ[1][2]=\"B\"\r\n"
+            "J[2][1]=\"CCCC00010\"\r\nJ[2][2]=\"C\"\r\n");
+    f.config.hidSysConfigLoad();
+    EXPECT_EQ(f.config.registry.count, 2);
+    EXPECT_EQ(f.config.idOf(1), "BBBB00010");
+    EXPECT_EQ(f.config.registryIndex("BBBB00010"), 1);
+    EXPECT_EQ(f.config.registryIndex("AAAA00010"), 0);
+    EXPECT_EQ(f.config.shortNameOf("AAAA00010"), "");
+    EXPECT_EQ(f.config.idOfSerial("SA"), "");
+    EXPECT_EQ((*f.config.registry.entry(1))[7], "") << "no field of the earlier device remains";
+    EXPECT_EQ(f.config.registryIndex("CCCC00010"), 2);
+
+    // The same ID declared again at its own index is the same device, not a duplicate.
+    ConfigFixture g;
+    g.write(g.config.paths.registryFile,
+            "J[0]=2\r\nJ[1][1]=\"AAAA00010\"\r\nJ[1][2]=\"old\"\r\nJ[1][1]=\"AAAA00010\"\r\n"
+            "J[1][2]=\"new\"\r\nJ[2][1]=\"CCCC00010\"\r\n");
+    g.config.hidSysConfigLoad();
+    EXPECT_EQ(g.config.registry.count, 2);
+    EXPECT_EQ(g.config.shortNameOf("AAAA00010"), "new");
+    EXPECT_EQ(g.config.registryIndex("CCCC00010"), 2);
+}
+
 TEST(HidFiles, OlderFilesWithHashesBracesAndBackslashesInValuesStillLoad) {
     test::LogCapture log;
     test::ScriptedDialogs dlg;
