@@ -27,8 +27,13 @@ inline std::string_view asText(const uint8_t* data, size_t size) {
 // Removed when the fuzzer exits normally; a crash leaves it for a look.
 inline const std::filesystem::path& scratchFolder() {
     static const std::filesystem::path folder = [] {
-        auto p =
-            std::filesystem::temp_directory_path() / ("mervo-fuzz-" + std::to_string(::getpid()));
+        // In memory where the machine has it: every save syncs its file, and on a disk that
+        // costs more than the reader under test.
+        std::error_code ec;
+        const auto base = std::filesystem::is_directory("/dev/shm", ec)
+                              ? std::filesystem::path("/dev/shm")
+                              : std::filesystem::temp_directory_path();
+        auto p = base / ("mervo-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(p);
         std::atexit([] {
             std::error_code ec;

@@ -30,10 +30,12 @@ public:
     }
     uint8_t* mapView() override { return area_.data(); }
     IpcSendResult send(size_t used, uint32_t) override {
-        if (sends_++ == playAt_)
-            std::memcpy(area_.data(), answer_.data(), std::min(answer_.size(), area_.size()));
-        else
+        if (sends_++ == playAt_) {
+            if (!answer_.empty())
+                std::memcpy(area_.data(), answer_.data(), std::min(answer_.size(), area_.size()));
+        } else {
             answerProperly(used);
+        }
         IpcSendResult r;
         r.status = IpcSendStatus::Answered;
         r.answer = 1;
