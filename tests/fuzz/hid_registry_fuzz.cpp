@@ -22,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeBytes(second.paths.registryFile, written);
     second.hidSysConfigLoad();
     FUZZ_CHECK(second.registry.count == first.registry.count, written);
-    FUZZ_CHECK(second.registry.entries == first.registry.entries, written);
+    // Framework files are ASCII: the entries come back as their ASCII form.
+    for (size_t i = 0; i < first.registry.entries.size(); ++i)
+        for (size_t k = 0; k < 8; ++k)
+            FUZZ_CHECK(second.registry.entries[i][k] == text::toAscii(first.registry.entries[i][k]),
+                       written);
     for (int i = 1; i <= first.registry.count; ++i)
         FUZZ_CHECK(second.idOf(i) == first.idOf(i), written);
     FUZZ_CHECK(second.registryText() == written, written);

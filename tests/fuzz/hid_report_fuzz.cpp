@@ -38,6 +38,16 @@ void readEveryField(const TopCollection& tc, uint8_t id, std::span<const uint8_t
             continue;
         for (uint32_t u = c.usageMin; u <= (c.isRange ? c.usageMax : c.usageMin); ++u) {
             (void)usageValue(tc, c.usagePage, uint16_t(u), id, report);
+            // With the usage declared twice the reader takes the first; only a sole one has
+            // a range known here.
+            size_t declared = 0;
+            for (const auto& o : tc.inputValues)
+                declared += o.reportId == id && o.usagePage == c.usagePage && u >= o.usageMin &&
+                                    u <= (o.isRange ? o.usageMax : o.usageMin)
+                                ? 1
+                                : 0;
+            if (declared != 1)
+                continue;
             if (auto s = scaledUsageValue(tc, c.usagePage, uint16_t(u), id, report))
                 FUZZ_CHECK(*s >= std::min(c.physicalMin, c.physicalMax) &&
                                *s <= std::max(c.physicalMin, c.physicalMax),

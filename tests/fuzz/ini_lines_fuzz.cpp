@@ -50,9 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 return true;
         return false;
     }();
-    ini.set(section, key, value);
+    const bool changed = ini.set(section, key, value);
     const auto expected = ini.value(section, key);
-    FUZZ_CHECK(expected.has_value(), file);
+    if (!expected) {
+        // A name the file cannot hold is refused, and nothing changes.
+        FUZZ_CHECK(!changed && ini.bytes() == file, section + "\n" + key);
+        return 0;
+    }
     FUZZ_CHECK(ini.sections().size() == sectionsBefore + (hadSection ? 0 : 1), file);
     IniLines reread(ini.bytes());
     FUZZ_CHECK(reread.value(section, key) == expected, ini.bytes());

@@ -14,7 +14,7 @@ std::string plainText(FuzzedDataProvider& in, size_t max) {
     std::string s = text::decode8bit(in.ConsumeRandomLengthString(max));
     std::string out;
     for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != '[' && c != ']' && c != '=' && c != ';')
+        if (c != '\0')
             out += c;
     return text::trim(out);
 }
@@ -41,7 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (section.empty() || key.empty())
         return 0;
-    FUZZ_CHECK(store.writeString(section, key, value), file);
+    if (!store.writeString(section, key, value)) {
+        // Refused (a name the file cannot hold): the file stays as it was.
+        FUZZ_CHECK(fuzz::readBytes(path) == file, section + "\n" + key);
+        return 0;
+    }
     const auto back = store.read(section, key);
     FUZZ_CHECK(back.has_value(), fuzz::readBytes(path));
     if (text::toAscii(value) == value)
