@@ -14,8 +14,8 @@
 namespace mervo {
 namespace {
 
-// A line without a line feed is cut here, so that a binary file cannot grow the buffer
-// without bound.
+// A longer line is cut here and the rest of it, up to its line feed, is passed over: a binary
+// file or a runaway line can neither grow the buffer nor fill the Console with pieces.
 constexpr size_t kMaxLine = 64 * 1024;
 constexpr size_t kSeenBytes = 32;
 
@@ -170,6 +170,7 @@ void TailReader::close() {
     buffer_.clear();
     consumed_ = scanned_ = 0;
     newline_ = std::string::npos;
+    skipping_ = false;
     seen_.clear();
     pos_ = 0;
 }
@@ -179,6 +180,7 @@ void TailReader::restartAtBeginning() {
     buffer_.clear();
     consumed_ = scanned_ = 0;
     newline_ = std::string::npos;
+    skipping_ = false;
     seen_.clear();
     ++restarts_;
 }
@@ -263,6 +265,18 @@ bool TailReader::atEnd() {
 
 bool TailReader::nextLine(std::string& line) {
     for (;;) {
+        if (skipping_) {
+            if (findNewline()) {
+                consumed_ = scanned_ = newline_ + 1;
+                newline_ = std::string::npos;
+                skipping_ = false;
+            } else {
+                consumed_ = scanned_ = buffer_.size();
+                if (!readChunk())
+                    return false;
+            }
+            continue;
+        }
         const bool nl = findNewline();
         size_t end;
         if (nl) {
@@ -283,6 +297,7 @@ bool TailReader::nextLine(std::string& line) {
         line.assign(base + b, e - b);
         consumed_ = scanned_ = nl ? end + 1 : end;
         newline_ = std::string::npos;
+        skipping_ = !nl;
         return true;
     }
 }

@@ -35,8 +35,9 @@ private:
 };
 
 // The Console's line source: starts a given number of bytes before the end, reads in chunks,
-// hands out complete lines trimmed of blanks and control characters, keeps the unfinished
-// last line, and starts again at the beginning when the file is re-created or truncated.
+// hands out complete lines trimmed of blanks and control characters (a line longer than
+// 64 KiB is cut there and its rest passed over), keeps the unfinished last line, and starts again
+// at the beginning when the file is re-created or truncated.
 class TailReader {
 public:
     static constexpr int64_t kStartBack = 2048;
@@ -72,7 +73,8 @@ private:
     size_t consumed_ = 0;                // start of the first line not yet handed out
     size_t scanned_ = 0;                 // bytes from consumed_ known to hold no line feed
     size_t newline_ = std::string::npos; // the next line feed, once found
-    std::string seen_; // the last bytes before pos_, to notice a file rewritten under us
+    std::string seen_;      // the last bytes before pos_, to notice a file rewritten under us
+    bool skipping_ = false; // passing over the rest of a line that was cut
     int restarts_ = 0;
 };
 

@@ -102,8 +102,8 @@ std::string readIdentPattern(const std::filesystem::path& identFile, bool* exist
     if (q == std::string::npos)
         return {};
     std::string rest = last.substr(q + 1);
-    if (!rest.empty())
-        rest.pop_back();
+    // The last character (the closing quote) goes, whole: the line is UTF-8 by now.
+    rest.resize(text::utf8Advance(rest, 0, text::utf8Length(rest) - (rest.empty() ? 0 : 1)));
     return rest;
 }
 

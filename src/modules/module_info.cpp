@@ -1,11 +1,13 @@
 #include "modules/module_info.h"
 
 #include "log/event_log.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace mervo {
 namespace {
@@ -18,10 +20,11 @@ std::string valueAfter(const std::string& line, std::string_view key) {
     return text::trim(v);
 }
 
-// Long values are cut to 25 characters and "..."; an empty one reads "unknown".
+// Long values are cut to 25 characters and "..."; an empty one reads "unknown". Characters,
+// not bytes: a cut inside one would leave broken text.
 std::string shortValue(std::string v) {
-    if (v.size() > 30)
-        v = v.substr(0, 25) + "...";
+    if (text::utf8Length(v) > 30)
+        v = std::string(text::utf8Prefix(v, 25)) + "...";
     if (v.empty())
         v = "unknown";
     return v;
@@ -71,11 +74,11 @@ void ReadModuleInfo(std::istream& in, ModuleHeader& h) {
         if (line.find("Author:") != std::string::npos) {
             std::string v = valueAfter(line, "Author:");
             h.author = v;
-            if (v.size() > 33) {
+            if (text::utf8Length(v) > 33) {
                 h.authorFull = v;
-                h.author = v.substr(0, 30) + "...";
+                h.author = std::string(text::utf8Prefix(v, 30)) + "...";
             }
-            if (h.author.size() < 4)
+            if (text::utf8Length(h.author) < 4)
                 h.author = "n/a";
         }
         if (line.find("Version:") != std::string::npos)
@@ -99,13 +102,16 @@ bool ReadModuleInfo(const std::filesystem::path& readme, ModuleHeader& h) {
         h.reset();
         if (!DocsCheckReadmeFile(readme))
             return false;
-        std::ifstream in(readme, std::ios::binary);
-        if (!in) {
+        errno = 0;
+        bool tooLarge = false;
+        auto bytes = readBoundedFile(readme, &tooLarge);
+        if (!bytes) {
             _log("DocsCheckReadmeFile - Error in " + text::pathToUtf8(readme) + " = " +
-                     std::strerror(errno),
+                     (tooLarge ? "file too large" : std::strerror(errno)),
                  logcat::Error);
             return false;
         }
+        std::istringstream in(std::move(*bytes));
         ReadModuleInfo(in, h);
         return true;
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "settings/settings_stores.h"
 #include "state/current_module.h"
 #include "state/folders.h"
+#include "util/files.h"
 #include "util/lua_string.h"
 #include "util/text.h"
 
@@ -77,18 +78,20 @@ bool ConfigSysLoad() {
     if (!std::filesystem::exists(file, ec) && !CreateFromTemplate(cfgtemplate::ConfigSys))
         return false;
 
-    auto lines = text::readTextLines(file);
-    if (!lines) {
+    auto bytes = readBoundedFile(file);
+    if (!bytes) {
         eventLog().errorLine("ConfigSysLoad - Error loading " + text::pathToUtf8(file));
         return false;
     }
+    const std::vector<std::string> lines = text::splitLines(text::decode8bit(*bytes));
+    bytes.reset();
     SystemSettings& s = systemSettings();
     SystemSettingsView& view = systemSettingsView();
     struct Loading {
         Loading() { g_loading = true; }
         ~Loading() { g_loading = false; }
     } loading;
-    for (std::string l : *lines) {
+    for (std::string l : lines) {
         const std::string raw = l;
         eraseAll(l, '\t');
         eraseFirst(l, "CFG[\"");

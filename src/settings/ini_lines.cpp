@@ -1,6 +1,7 @@
 #include "settings/ini_lines.h"
 
 #include "util/atomic_file.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include <system_error>
@@ -53,7 +54,7 @@ std::optional<IniLines> IniLines::load(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return IniLines();
-    auto bytes = text::readFileBytes(file);
+    auto bytes = readBoundedFile(file);
     if (!bytes)
         return std::nullopt;
     return IniLines(*bytes);

@@ -22,7 +22,8 @@ public:
     IniLines() = default;
     explicit IniLines(std::string_view bytes);
 
-    // A missing file reads as empty; nullopt only when it exists and cannot be read.
+    // A missing file reads as empty; nullopt only when it exists and cannot be read (or is
+    // larger than a settings file can be, kMaxTextFileBytes).
     static std::optional<IniLines> load(const std::filesystem::path& file);
     bool save(const std::filesystem::path& file, std::string* error = nullptr) const;
 

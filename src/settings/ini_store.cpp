@@ -5,6 +5,7 @@
 #include "log/event_log.h"
 
 #include "util/atomic_file.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include <SimpleIni.h>
@@ -13,13 +14,20 @@
 namespace mervo {
 namespace {
 
-void load(CSimpleIniA& ini, const std::filesystem::path& file) {
+// False when the file is there but cannot be read (or is too large to be ours): a write must
+// then leave it alone rather than replace it with the one key it sets.
+bool load(CSimpleIniA& ini, const std::filesystem::path& file) {
     ini.SetUnicode(true);
     ini.SetMultiKey(false);
-    if (auto bytes = text::readFileBytes(file)) {
-        std::string data = text::decode8bit(*bytes);
-        ini.LoadData(data.data(), data.size());
-    }
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return true;
+    auto bytes = readBoundedFile(file);
+    if (!bytes)
+        return false;
+    std::string data = text::decode8bit(*bytes);
+    ini.LoadData(data.data(), data.size());
+    return true;
 }
 
 bool save(CSimpleIniA& ini, const std::filesystem::path& file) {
@@ -123,7 +131,8 @@ bool IniStore::writeString(std::string_view section, std::string_view key, std::
         return !ini->set(section, key, value) || ini->save(file_);
     }
     CSimpleIniA ini;
-    load(ini, file_);
+    if (!load(ini, file_))
+        return false;
     ini.SetValue(std::string(section).c_str(), std::string(key).c_str(),
                  std::string(value).c_str());
     return save(ini, file_);
@@ -145,7 +154,8 @@ bool IniStore::deleteKey(std::string_view section, std::string_view key) {
         return !ini->remove(section, key) || ini->save(file_);
     }
     CSimpleIniA ini;
-    load(ini, file_);
+    if (!load(ini, file_))
+        return false;
     if (!ini.Delete(std::string(section).c_str(), std::string(key).c_str()))
         return true;
     return save(ini, file_);
@@ -159,7 +169,8 @@ bool IniStore::eraseSection(std::string_view section) {
         return !ini->removeSection(section) || ini->save(file_);
     }
     CSimpleIniA ini;
-    load(ini, file_);
+    if (!load(ini, file_))
+        return false;
     if (!ini.Delete(std::string(section).c_str(), nullptr))
         return true;
     return save(ini, file_);

@@ -2,8 +2,11 @@
 // without regard to case.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace mervo {
 
@@ -15,5 +18,15 @@ std::FILE* openFile(const std::filesystem::path& path, const char* mode);
 // would find it); otherwise `folder / name` as given.
 std::filesystem::path fileIgnoringCase(const std::filesystem::path& folder,
                                        const std::filesystem::path& name);
+
+// Settings, readme and news files stay far below this. A larger one is not such a file, and
+// reading it whole would cost memory out of all proportion (a hundredfold, once parsed).
+inline constexpr std::uintmax_t kMaxTextFileBytes = 4u * 1024 * 1024;
+
+// A whole file of at most `limit` bytes; nullopt when it cannot be read, or when it is larger:
+// then nothing of it is kept and the log says so. `tooLarge`, when given, tells the two apart.
+std::optional<std::string> readBoundedFile(const std::filesystem::path& path,
+                                           bool* tooLarge = nullptr,
+                                           std::uintmax_t limit = kMaxTextFileBytes);
 
 } // namespace mervo

@@ -109,13 +109,16 @@ TEST(TailReader, FollowsANewFileAfterTheOldOneIsRenamedAway) {
     EXPECT_EQ(r.restarts(), 1);
 }
 
-TEST(TailReader, ABinaryFileWithoutLineFeedsIsCutIntoLines) {
+TEST(TailReader, ALongLineIsCutOnceAndItsRestPassedOver) {
     test::TempDir dir;
     auto log = dir / "fsuipc6.log";
+    // A binary file without line feeds, then a runaway line, then ordinary lines.
     writeFile(log, std::string(200 * 1024, 'b'));
     TailReader r;
     ASSERT_TRUE(r.open(log, 1 << 30));
     auto lines = drain(r);
-    ASSERT_EQ(lines.size(), 3u); // the rest stays buffered as the unfinished line
-    EXPECT_EQ(lines[0].size(), 64u * 1024);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], std::string(64 * 1024, 'b'));
+    writeFile(log, "\nfirst\n" + std::string(3 * 1024 * 1024, 'x') + "\nsecond\n", true);
+    EXPECT_EQ(drain(r), (std::vector<std::string>{"first", std::string(64 * 1024, 'x'), "second"}));
 }

@@ -1,5 +1,6 @@
 #include "modules/module_files.h"
 #include "modules/module_info.h"
+#include "util/files.h"
 
 #include "modules_test_util.h"
 #include "support/log_capture.h"
@@ -38,6 +39,48 @@ TEST(ModuleInfo, ReadsHeaderFields) {
     EXPECT_EQ(h.author, "n/a");
     EXPECT_EQ(h.version, "0.0"); // only the first ten lines count
     EXPECT_EQ(h.authorFull, author34);
+}
+
+TEST(ModuleInfo, FieldsAreCutInCharacters) {
+    TempDir dir;
+    auto repeat = [](std::string_view s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC";
+    struct Case {
+        std::string readme;
+        std::string author, version, module;
+    };
+    const Case cases[] = {
+        {"Author: " + repeat(e, 33) + "\r\nVersion: " + repeat(euro, 30) + "\r\n", repeat(e, 33),
+         repeat(euro, 30), "-"},
+        {"Author: " + repeat(e, 34) + "\r\nModule: " + repeat(euro, 31) + "\r\n",
+         repeat(e, 30) + "...", "0.0", repeat(euro, 25) + "..."},
+        {"Author: " + repeat(e, 4) + "\r\n", repeat(e, 4), "0.0", "-"},
+        {"Author: " + repeat(e, 3) + "\r\n", "n/a", "0.0", "-"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "readme.txt", c.readme);
+        ModuleHeader h;
+        ASSERT_TRUE(ReadModuleInfo(dir / "readme.txt", h));
+        EXPECT_EQ(h.author, c.author) << c.readme;
+        EXPECT_EQ(h.version, c.version) << c.readme;
+        EXPECT_EQ(h.module, c.module) << c.readme;
+    }
+}
+
+TEST(ModuleInfo, AReadmeAboveTheSizeLimitIsNotRead) {
+    TempDir dir;
+    LogCapture log;
+    writeFile(dir / "readme.txt", "Author: " + std::string(kMaxTextFileBytes, 'a') + "\r\n");
+    ModuleHeader h;
+    EXPECT_FALSE(ReadModuleInfo(dir / "readme.txt", h));
+    EXPECT_EQ(h.author, "-");
+    EXPECT_TRUE(log.fileHas("File too large, not read: "));
+    EXPECT_TRUE(log.fileHas("DocsCheckReadmeFile - Error in "));
 }
 
 TEST(ModuleInfo, MissingReadme) {

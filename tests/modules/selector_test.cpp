@@ -52,6 +52,9 @@ TEST(Ident, PathTailAndIdentFile) {
         {"-- comment\r\nsimfolder=\"Boeing 737*NGX#800\"\r\n", "Boeing 737*NGX#800"},
         {"simfolder=\"a320\"\r\n\r\n", ""}, // an empty last line
         {"no quote\r\n", ""},
+        // A damaged line loses its last character whole, never a part of one.
+        {"\"\xC6", ""},
+        {"simfolder=\"ab\xC3\xA9", "ab"},
     };
     for (const auto& c : cases) {
         writeFile(dir / "ident.lua", c.content);

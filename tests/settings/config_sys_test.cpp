@@ -3,6 +3,7 @@
 #include "settings/config_sys.h"
 #include "state/current_module.h"
 #include "state/folders.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include "support/log_capture.h"
@@ -180,6 +181,15 @@ TEST_F(ConfigSysTest, ABadValueIsReportedAndSkippedAndTheRestIsRead) {
     EXPECT_NO_THROW(ConfigSysLoad());
     EXPECT_EQ(systemSettings().startPage, 254);
     EXPECT_EQ(systemSettings().debugLevel, -1);
+}
+
+TEST_F(ConfigSysTest, AFileAboveTheSizeLimitIsRefusedWithALogLine) {
+    test::LogCapture log;
+    writeBytes(file(), "CFG[\"DEFACFT\"]=\"" + std::string(kMaxTextFileBytes, 'x') + "\"\r\n");
+    EXPECT_FALSE(ConfigSysLoad());
+    EXPECT_TRUE(log.fileHas("File too large, not read: "));
+    EXPECT_TRUE(log.fileHas("ConfigSysLoad - Error loading "));
+    EXPECT_FALSE(ConfigSysSave()) << "a file that was not loaded is not replaced";
 }
 
 TEST_F(ConfigSysTest, MissingFileIsCreatedFromItsTemplate) {

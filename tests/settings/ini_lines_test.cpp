@@ -2,11 +2,14 @@
 #include "settings/ini_store.h"
 #include "util/text.h"
 
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "util/files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace mervo;
 
@@ -161,6 +164,27 @@ TEST(IniStore, EntriesThatCannotReadBackAreRefusedInBothStyles) {
         EXPECT_EQ(store.readString("Ger\xC3\xA4t #2", "Sch\xC3\xBCssel", ""), "a = b");
         EXPECT_EQ(store.keys("Ger\xC3\xA4t #2"), std::vector<std::string>{"Sch\xC3\xBCssel"});
     }
+}
+
+// A settings file far larger than ours is not read whole: nothing is read from it, and no
+// write replaces it.
+TEST(IniStore, AFileAboveTheSizeLimitIsNeitherReadNorReplaced) {
+    test::TempDir dir;
+    test::LogCapture log;
+    const auto file = dir / "settings.ini";
+    const std::string big = "[s]\r\nk=" + std::string(kMaxTextFileBytes, 'x') + "\r\n";
+    std::ofstream(file, std::ios::binary) << big;
+    EXPECT_FALSE(IniLines::load(file));
+    for (auto style : {IniStore::Style::Ours, IniStore::Style::UserFile}) {
+        IniStore store(file, style);
+        EXPECT_EQ(store.read("s", "k"), std::nullopt);
+        EXPECT_TRUE(store.sections().empty());
+        EXPECT_FALSE(store.writeString("s", "other", "1"));
+        EXPECT_FALSE(store.deleteKey("s", "k"));
+        EXPECT_FALSE(store.eraseSection("s"));
+        EXPECT_EQ(std::filesystem::file_size(file), big.size());
+    }
+    EXPECT_TRUE(log.fileHas("File too large, not read: "));
 }
 
 TEST(IniStore, UserFileStyleEditsInPlaceThroughTheStore) {

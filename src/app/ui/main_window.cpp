@@ -35,6 +35,7 @@
 #include "state/ui/app_windows.h"
 #include "state/version.h"
 #include "util/dialogs.h"
+#include "util/files.h"
 #include "util/text.h"
 #include "util/ui/qt_text.h"
 #include "vri/ui/vri_setup_page.h"
@@ -1574,9 +1575,10 @@ void MainWindow::showSetupPage(int n) {
 
 bool MainWindow::loadNews(std::string* error) {
     auto file = programFolders().docsFolder / "news.rtf";
-    auto bytes = text::readFileBytes(file);
+    bool tooLarge = false;
+    auto bytes = readBoundedFile(file, &tooLarge);
     if (!bytes) {
-        *error = "cannot read " + text::pathToUtf8(file);
+        *error = (tooLarge ? "file too large: " : "cannot read ") + text::pathToUtf8(file);
         return false;
     }
     news_->setHtml(rtfToHtml(*bytes));
