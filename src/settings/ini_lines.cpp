@@ -131,6 +131,9 @@ std::optional<std::string> IniLines::value(std::string_view section, std::string
 bool IniLines::set(std::string_view section, std::string_view key, std::string_view value) {
     if (!iniEntryProblem(section, key, value).empty())
         return false;
+    // A name the file's code page cannot hold would be written as "?" and never found again.
+    if (decode(encode(section)) != section || decode(encode(key)) != key)
+        return false;
     const std::string encoded = encode(value);
     size_t i = findKey(section, key);
     if (i != npos) {
