@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(second.registry.entries[i][k] == text::toAscii(first.registry.entries[i][k]),
                        written);
     for (int i = 1; i <= first.registry.count; ++i)
-        FUZZ_CHECK(second.idOf(i) == first.idOf(i), written);
+        FUZZ_CHECK(second.idOf(i) == text::toAscii(first.idOf(i)), written);
     FUZZ_CHECK(second.registryText() == written, written);
     return 0;
 }
