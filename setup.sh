@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth x11-utils fonts-dejavu-core
   libqscintilla2-qt6-dev
   libarchive-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
