@@ -68,6 +68,16 @@ private:
     int sends_ = 0;
 };
 
+// The client pauses between handshake passes; the fuzzer has no one to wait for.
+class NoWaitClock : public Clock {
+public:
+    uint32_t tickMs() override { return now_; }
+    void sleepMs(uint32_t ms) override { now_ += ms; }
+
+private:
+    uint32_t now_ = 0;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t used = 1 + 2 * count;
     std::vector<uint8_t> answer(data + used, data + size);
 
-    FpcUser user(std::make_unique<ScriptedTransport>(answer, handshake));
+    NoWaitClock clock;
+    FpcUser user(std::make_unique<ScriptedTransport>(answer, handshake), &clock);
     uint32_t result = 0;
     if (!user.open(0, result))
         return 0; // a refused handshake is a closed link
