@@ -15,6 +15,7 @@ PACKAGES=(
   libarchive-dev
   g++-mingw-w64-x86-64-posix wine wine64 googletest
   libx11-dev libxcb1-dev libxtst6
+  clang libclang-rt-14-dev
 )
 
 missing=()

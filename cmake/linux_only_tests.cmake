@@ -22,6 +22,8 @@ set(LINUX_ONLY_TESTS
   "/tests/platform/hidraw_controller_test\\.cpp$"
   # Desktop entries and mimeapps.list; tests/win/file_association_win_test.cpp uses the registry.
   "/tests/platform/file_association_test\\.cpp$"
+  # A child process killed in the middle of a save: fork and signals.
+  "/tests/util/save_faults_test\\.cpp$"
   # Backups as .zip need libarchive, which Debian does not build for MinGW.
   "/tests/maintenance/maintenance_test\\.cpp$"
 )

@@ -150,8 +150,8 @@ std::string libraryCaption(std::string_view fileName, std::string_view firstLine
         desc = first;
         eraseFirst(desc, "-- ");
     }
-    if (desc.size() > 20)
-        desc.resize(20);
+    if (text::utf8Length(desc) > 20)
+        desc = std::string(text::utf8Prefix(desc, 20));
     if (desc.empty()) {
         desc = std::string(fileName);
         auto p = ifind(desc, "lib-");

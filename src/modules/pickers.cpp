@@ -18,7 +18,9 @@ ControlLine parseControlLine(std::string_view line, ControlListOrder order) {
     }
     if (order == ControlListOrder::ByName) {
         c.name = std::string(line.substr(0, sp));
-        c.number = sp + 2 < line.size() ? std::string(line.substr(sp + 2)) : std::string();
+        // "NAME =NUMBER": the character after the blank (the "=") is not part of the number.
+        const std::string_view rest = line.substr(sp + 1);
+        c.number = std::string(rest.substr(text::utf8Prefix(rest, 1).size()));
     } else {
         c.number = std::string(line.substr(0, sp));
         c.name = std::string(line.substr(sp + 1));

@@ -131,6 +131,15 @@ std::optional<std::string> IniLines::value(std::string_view section, std::string
 bool IniLines::set(std::string_view section, std::string_view key, std::string_view value) {
     if (!iniEntryProblem(section, key, value).empty())
         return false;
+    // A name the file's code page cannot hold would be written as "?" and never found again;
+    // a key read as a comment or a section line ("#x", ";x", "[x") would be lost the same way.
+    if (decode(encode(section)) != section || decode(encode(key)) != key)
+        return false;
+    const Parsed asSection = parse({"[" + encode(section) + "]", ""});
+    const Parsed asKey = parse({encode(key) + "=", ""});
+    if (asSection.kind != Kind::Section || asSection.name != section || asKey.kind != Kind::Key ||
+        asKey.name != key)
+        return false;
     const std::string encoded = encode(value);
     size_t i = findKey(section, key);
     if (i != npos) {

@@ -3,6 +3,7 @@
 #include "util/files.h"
 #include "util/text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,16 @@
 
 namespace mervo {
 
+namespace {
+std::atomic<AtomicWriteFault> g_fault{AtomicWriteFault::None};
+std::atomic<size_t> g_faultBytes{0};
+} // namespace
+
+void setAtomicWriteFault(AtomicWriteFault fault, size_t bytesBeforeFailure) {
+    g_faultBytes = bytesBeforeFailure;
+    g_fault = fault;
+}
+
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view data,
                      std::string* error) {
     namespace fs = std::filesystem;
@@ -29,28 +40,49 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view data,
     };
     fs::path tmp = target;
     tmp += ".tmp" + std::to_string(counter++);
-    std::FILE* f = openFile(tmp, "wb");
+    const AtomicWriteFault fault = g_fault;
+    std::FILE* f = fault == AtomicWriteFault::Create ? nullptr : openFile(tmp, "wb");
+    if (fault == AtomicWriteFault::Create)
+        errno = ENOSPC;
     if (!f)
         return fail("Cannot create " + text::pathToUtf8(tmp) + ": " + std::strerror(errno));
-    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = std::fflush(f) == 0 && ok;
+    int firstErrno = 0; // of the first step that failed, for the message
+    auto step = [&](bool done, int injected = 0) {
+        if (!done && firstErrno == 0)
+            firstErrno = injected ? injected : errno;
+        return done;
+    };
+    bool ok;
+    if (fault == AtomicWriteFault::Write) {
+        if (const size_t part = std::min<size_t>(g_faultBytes, data.size()))
+            std::fwrite(data.data(), 1, part, f);
+        ok = step(false, ENOSPC);
+    } else {
+        ok = step(data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size());
+    }
+    ok = step(std::fflush(f) == 0) && ok;
+    if (fault == AtomicWriteFault::Flush)
+        ok = step(false, EIO);
 #ifndef _WIN32
-    ok = ::fsync(::fileno(f)) == 0 && ok;
+    ok = step(::fsync(::fileno(f)) == 0) && ok;
 #endif
-    int savedErrno = errno;
-    ok = std::fclose(f) == 0 && ok;
+    ok = step(std::fclose(f) == 0) && ok;
     if (!ok) {
         std::error_code ec;
         fs::remove(tmp, ec);
-        return fail("Cannot write " + text::pathToUtf8(tmp) + ": " + std::strerror(savedErrno));
+        return fail("Cannot write " + text::pathToUtf8(tmp) + ": " +
+                    std::strerror(firstErrno ? firstErrno : EIO));
     }
     std::error_code ec;
-    fs::rename(tmp, target, ec);
+    if (fault == AtomicWriteFault::Rename)
+        ec = std::make_error_code(std::errc::io_error);
+    else
+        fs::rename(tmp, target, ec);
 #ifdef _WIN32
     // Windows refuses a rename over a file that a reader holds open, even one that shares
     // deletion (the Console's, FSUIPC's); ReplaceFile swaps the contents under such a handle.
     std::error_code exists;
-    if (ec && fs::is_regular_file(target, exists) &&
+    if (ec && fault != AtomicWriteFault::Rename && fs::is_regular_file(target, exists) &&
         ReplaceFileW(target.c_str(), tmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                      nullptr))
         return true;

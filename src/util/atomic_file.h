@@ -12,4 +12,10 @@ namespace mervo {
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view data,
                      std::string* error = nullptr);
 
+// Test seam: makes the next saves fail at one step, as a full disk or a failing device would.
+// `Write` writes `bytesBeforeFailure` bytes of the data first. Steps: the temporary file
+// cannot be created, the write stops part-way, the flush fails, the rename fails.
+enum class AtomicWriteFault { None, Create, Write, Flush, Rename };
+void setAtomicWriteFault(AtomicWriteFault fault, size_t bytesBeforeFailure = 0);
+
 } // namespace mervo

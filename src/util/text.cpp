@@ -202,6 +202,11 @@ void appendCp1252(std::string& out, std::string_view utf8, size_t maxChars) {
             out += static_cast<char>(cp);
             return;
         }
+        // The undefined bytes were read as their C1 controls: they go back as themselves.
+        if (cp >= 0x80 && cp < 0xA0 && kCp1252High[cp - 0x80] == 0) {
+            out += static_cast<char>(cp);
+            return;
+        }
         for (size_t k = 0; k < kCp1252High.size(); ++k) {
             if (kCp1252High[k] == cp) {
                 out += static_cast<char>(0x80 + k);

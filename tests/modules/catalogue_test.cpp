@@ -71,6 +71,14 @@ TEST(Catalogue, LibraryCaptions) {
         {"LIB-radios.LUA", "local x = 1", "LIB: Radios"},
         {"lib-long.lua", "-- A very long description of the library", "LIB: A very long descript"},
         {"lib-x.lua", "   -- Padded   ", "LIB: Padded"},
+        // Twenty characters, never half of one.
+        {"lib-fr.lua",
+         "-- "
+         "a\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+         "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+         "LIB: "
+         "a\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+         "\u00e9\u00e9\u00e9\u00e9\u00e9"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(libraryCaption(c.file, c.first), c.caption) << c.file;

@@ -15,6 +15,9 @@ TEST(Pickers, ControlLines) {
     auto n = parseControlLine("65580 AP_MASTER", ControlListOrder::ByNumber);
     EXPECT_EQ(n.name, "AP_MASTER");
     EXPECT_EQ(n.number, "65580");
+    // A hand-edited list: the character after the blank goes whole, never half of it.
+    auto odd = parseControlLine("NAME \u00e9=1", ControlListOrder::ByName);
+    EXPECT_EQ(odd.number, "=1");
 
     std::vector<std::string> lines = {"AP_HDG_HOLD =65725", "HEADING_BUG_SET =65879",
                                       "AP_PANEL_HEADING_SET =66087", "AP_HDG_HOLD_ON =65722",

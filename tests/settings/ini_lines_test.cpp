@@ -136,6 +136,22 @@ TEST(IniLines, EightBitNamesAreFoundUnderTheNamesTheyAreListedBy) {
     EXPECT_EQ(ini.bytes(), "");
 }
 
+// A Windows-1252 file cannot hold every name: one it would write as "?" is refused, or each
+// save would add another line under a name nobody asks for.
+TEST(IniLines, NamesTheCodePageCannotHoldAreRefused) {
+    IniLines ini("[s]\r\nk=1\r\n");
+    EXPECT_FALSE(ini.set("s", "k\xE2\x98\x83", "2")); // a snowman
+    EXPECT_FALSE(ini.set("\xEF\xBB\xBFs", "k", "2")); // U+FEFF
+    // Keys the reader takes for a comment or a section line.
+    for (const char* key : {"#k", ";k", "[k"})
+        EXPECT_FALSE(ini.set("s", key, "2")) << key;
+    EXPECT_EQ(ini.bytes(), "[s]\r\nk=1\r\n");
+    // After a byte-order mark the file is UTF-8 and holds them.
+    IniLines utf8("\xEF\xBB\xBF[s]\r\n");
+    EXPECT_TRUE(utf8.set("s", "k\xE2\x98\x83", "2"));
+    EXPECT_EQ(utf8.value("s", "k\xE2\x98\x83"), "2");
+}
+
 // Names and values that would not read back as they are: both styles refuse them and leave
 // the file as it was.
 TEST(IniStore, EntriesThatCannotReadBackAreRefusedInBothStyles) {

@@ -29,6 +29,17 @@ TEST(Text, AsciiAndCp1252Conversions) {
     EXPECT_EQ(text::cp1252ToUtf8("\xE9\x80"), "\xC3\xA9\xE2\x82\xAC");
 }
 
+TEST(Text, EveryCp1252ByteSurvivesTheRoundTrip) {
+    // The five bytes the code page leaves undefined read as C1 controls and must write back
+    // as themselves, or a user's value changes on the first save.
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(text::utf8ToCp1252(text::cp1252ToUtf8(all)), all);
+    EXPECT_EQ(text::utf8ToCp1252("\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"),
+              "\x81\x8D\x8F\x90\x9D");
+}
+
 TEST(Text, SplitLinesHandlesEveryLineEnd) {
     EXPECT_EQ(text::splitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(text::splitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
