@@ -128,7 +128,17 @@ bool IniStore::writeString(std::string_view section, std::string_view key, std::
         auto ini = IniLines::load(file_);
         if (!ini)
             return false;
-        return !ini->set(section, key, value) || ini->save(file_);
+        if (ini->set(section, key, value))
+            return ini->save(file_);
+        // set() says no both when the entry holds the value already and when it refuses a
+        // name the file's code page cannot hold; only the first is a success.
+        const auto held = ini->value(section, key);
+        if (held && *held == value)
+            return true;
+        _log("Error writing " + std::string(key) + " in [" + std::string(section) + "] of " +
+                 text::pathToUtf8(file_) + ": the file's code page cannot hold the name",
+             2);
+        return false;
     }
     CSimpleIniA ini;
     if (!load(ini, file_))

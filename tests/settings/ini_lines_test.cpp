@@ -183,6 +183,20 @@ TEST(IniStore, EntriesThatCannotReadBackAreRefusedInBothStyles) {
     }
 }
 
+// A user's file in Windows-1252 cannot hold every name: a refused write says so and leaves the
+// file alone, while writing a value the entry already holds is a success.
+TEST(IniStore, UserFileNamesItsCodePageCannotHoldAreNotReportedAsWritten) {
+    test::TempDir dir;
+    const auto file = dir / "fsuipc6.ini";
+    IniStore store(file, IniStore::Style::UserFile);
+    ASSERT_TRUE(store.writeString("s", "k", "1"));
+    const auto before = text::readFileBytes(file);
+    EXPECT_FALSE(store.writeString("Butt\xEF\xBB\xBFons", "1", "R0,4,C657"));
+    EXPECT_FALSE(store.writeString("s", "k\xE2\x98\x83", "2"));
+    EXPECT_EQ(text::readFileBytes(file), before);
+    EXPECT_TRUE(store.writeString("s", "k", "1"));
+}
+
 // A settings file far larger than ours is not read whole: nothing is read from it, and no
 // write replaces it.
 TEST(IniStore, AFileAboveTheSizeLimitIsNeitherReadNorReplaced) {
