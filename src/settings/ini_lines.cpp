@@ -31,6 +31,10 @@ std::string iniEntryProblem(std::string_view section, std::string_view key,
         return "the section name holds \"]\"";
     if (key.find('=') != npos)
         return "the key holds \"=\"";
+    // Both readers take such a line for a comment or a section.
+    if (const std::string_view k = text::trimView(key);
+        !k.empty() && (k[0] == ';' || k[0] == '#' || k[0] == '['))
+        return "the key begins with \";\", \"#\" or \"[\"";
     return {};
 }
 

@@ -163,6 +163,7 @@ TEST(IniStore, EntriesThatCannotReadBackAreRefusedInBothStyles) {
     const Case cases[] = {
         {"a\nb", "k", "v"}, {"a\r\n[b", "k", "v"}, {"a]b", "k", "v"},
         {"s", "k\nx", "v"}, {"s", "k=x", "v"},     {"s", "k", "v\r\n[Other]\r\nx=1"},
+        {"s", "[", ""},     {"s", "; k", "v"},     {"s", "#k", "v"},
     };
     for (auto style : {IniStore::Style::Ours, IniStore::Style::UserFile}) {
         test::TempDir dir;
