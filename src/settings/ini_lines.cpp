@@ -200,13 +200,16 @@ bool IniLines::set(std::string_view section, std::string_view key, std::string_v
 }
 
 bool IniLines::remove(std::string_view section, std::string_view key) {
-    size_t i = findKey(section, key);
-    if (i == npos)
-        return false;
-    if (lines_[i].eol.empty() && i > 0)
-        lines_[i - 1].eol.clear();
-    lines_.erase(lines_.begin() + static_cast<long>(i));
-    return true;
+    // A user's file may name a section twice: the key goes from each, as removeSection does,
+    // so that it does not read back from the second.
+    bool removed = false;
+    for (size_t i = findKey(section, key); i != npos; i = findKey(section, key)) {
+        if (lines_[i].eol.empty() && i > 0)
+            lines_[i - 1].eol.clear();
+        lines_.erase(lines_.begin() + static_cast<long>(i));
+        removed = true;
+    }
+    return removed;
 }
 
 bool IniLines::removeSection(std::string_view section) {

@@ -198,6 +198,14 @@ TEST(IniStore, UserFileNamesItsCodePageCannotHoldAreNotReportedAsWritten) {
     EXPECT_TRUE(store.writeString("s", "k", "1"));
 }
 
+TEST(IniLines, RemovingAKeyTakesItFromEverySectionOfThatName) {
+    IniLines ini("[s]\r\nk=1\r\n[t]\r\nk=3\r\n[S]\r\nk=2\r\n");
+    EXPECT_TRUE(ini.remove("s", "k"));
+    EXPECT_EQ(ini.value("s", "k"), std::nullopt);
+    EXPECT_EQ(ini.value("t", "k"), "3");
+    EXPECT_FALSE(ini.remove("s", "k"));
+}
+
 // A settings file far larger than ours is not read whole: nothing is read from it, and no
 // write replaces it.
 TEST(IniStore, AFileAboveTheSizeLimitIsNeitherReadNorReplaced) {
