@@ -1,7 +1,7 @@
 // Where the simulator cannot run there are no simulator windows to find.
 #ifndef _WIN32
 
-#include "app/panel_tools.h"
+#include "desktop/panel_tools.h"
 
 namespace mervo {
 

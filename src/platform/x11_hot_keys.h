@@ -5,7 +5,7 @@
 
 #ifndef _WIN32
 
-#include "app/hot_keys.h"
+#include "desktop/hot_keys.h"
 
 #include <QAbstractNativeEventFilter>
 

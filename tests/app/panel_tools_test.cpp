@@ -1,6 +1,6 @@
 // The panel tools' rules against scripted windows; the real windows are in
 // tests/win/panel_tools_win_test.cpp.
-#include "app/panel_tools.h"
+#include "desktop/panel_tools.h"
 #include "settings/ini_store.h"
 
 #include "support/log_capture.h"

@@ -1,6 +1,6 @@
 // The 2D panel tools against real windows under Wine: the test creates windows of the
 // simulator's classes and styles and presses F1, F2 and F3 through PanelTools.
-#include "app/panel_tools.h"
+#include "desktop/panel_tools.h"
 #include "settings/ini_store.h"
 
 #include "support/temp_dir.h"

@@ -2,8 +2,8 @@
 // use: registered at configuration loading, unregistered by the shutdown actions.
 #pragma once
 
-#include "app/hot_keys.h"
-#include "app/panel_tools.h"
+#include "desktop/hot_keys.h"
+#include "desktop/panel_tools.h"
 
 #include <QObject>
 

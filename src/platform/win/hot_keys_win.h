@@ -2,7 +2,7 @@
 // window of the program, which receives WM_HOTKEY with that identifier.
 #pragma once
 
-#include "app/hot_keys.h"
+#include "desktop/hot_keys.h"
 
 #include <cstdint>
 #include <memory>

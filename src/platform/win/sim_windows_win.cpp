@@ -1,6 +1,6 @@
 // The simulator's windows on Windows: every top-level window, its class, title, style and
 // normal-position rectangle.
-#include "app/panel_tools.h"
+#include "desktop/panel_tools.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/hot_keys.h"
+#include "desktop/hot_keys.h"
 
 namespace mervo {
 

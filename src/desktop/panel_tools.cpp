@@ -1,4 +1,4 @@
-#include "app/panel_tools.h"
+#include "desktop/panel_tools.h"
 
 #include "log/event_log.h"
 #include "settings/ini_store.h"
