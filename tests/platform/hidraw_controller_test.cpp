@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sys/socket.h>
@@ -113,9 +114,10 @@ TEST(HidrawController, FindsReadsAndLosesDevicesInASettableTree) {
     Recorder rec;
     controller.setEvents(&rec);
     controller.start();
-    ASSERT_TRUE(pumpUntil(controller, [&] { return rec.arrived.size() == 3; }));
     // Two top-level collections give two device objects, then one change.
-    EXPECT_EQ(rec.events.back(), "change");
+    ASSERT_TRUE(pumpUntil(
+        controller, [&] { return rec.arrived.size() == 3 && rec.events.back() == "change"; }));
+    EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), "change"), 1);
     EXPECT_EQ(controller.devices().size(), 3u);
     HidDevice* x52 = rec.arrived[0]->vendorId() == 0x06A3 ? rec.arrived[0] : rec.arrived[1];
     EXPECT_EQ(x52->productId(), 0x075C);
@@ -139,7 +141,9 @@ TEST(HidrawController, FindsReadsAndLosesDevicesInASettableTree) {
 
     // Hot-plug: a new node is noticed, a removed one reported.
     tree.add("hidraw5", test::fixtureDevice("thrustmaster_tca_yoke_boeing_0409.json"), "TCA");
-    ASSERT_TRUE(pumpUntil(controller, [&] { return rec.arrived.size() == 4; }));
+    // The arrival and its change are posted apart: wait for both before watching the removal.
+    ASSERT_TRUE(pumpUntil(
+        controller, [&] { return rec.arrived.size() == 4 && rec.events.back() == "change"; }));
     rec.events.clear();
     tree.remove("hidraw0");
     ASSERT_TRUE(pumpUntil(controller, [&] { return controller.devices().size() == 3; }));
