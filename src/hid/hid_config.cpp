@@ -204,6 +204,18 @@ template <class Vec> auto lowerKey(Vec& t, uint32_t key) {
 }
 } // namespace
 
+AssignmentSet::AssignmentSet(const AssignmentSet& other)
+    : tables_(other.tables_), texts_(other.texts_) {
+    for (uint32_t i = 0; i < texts_.size(); ++i)
+        textIndex_.emplace(texts_[i], i);
+}
+
+AssignmentSet& AssignmentSet::operator=(const AssignmentSet& other) {
+    if (this != &other)
+        *this = AssignmentSet(other);
+    return *this;
+}
+
 uint32_t AssignmentSet::intern(std::string_view value) {
     auto it = textIndex_.find(value);
     if (it != textIndex_.end())

@@ -54,6 +54,13 @@ public:
         uint32_t key;   // index << 16 | number
         uint32_t value; // position in the text store
     };
+    AssignmentSet() = default;
+    // The text index holds views into texts_: a copy builds its own over its own strings.
+    AssignmentSet(const AssignmentSet& other);
+    AssignmentSet& operator=(const AssignmentSet& other);
+    AssignmentSet(AssignmentSet&&) noexcept = default;
+    AssignmentSet& operator=(AssignmentSet&&) noexcept = default;
+
     static uint32_t key(int index, int number) { return uint32_t(index) << 16 | uint32_t(number); }
     static int indexOf(uint32_t key) { return int(key >> 16); }
     static int numberOf(uint32_t key) { return int(key & 0xFFFF); }

@@ -310,6 +310,21 @@ TEST(HidAssignments, CreateAircraftHidConfigStartsFromMemoryOrAHoldingFile) {
     fs::remove_all("Nowhere Module");
 }
 
+TEST(HidAssignments, ACopyOutlivesItsSourceAndSharesTextsWithinItself) {
+    auto copy = std::make_unique<AssignmentSet>();
+    {
+        AssignmentSet source;
+        source.set(0, 1, 2, "LVar:Gear_Down");
+        *copy = source;
+        AssignmentSet constructed(source);
+        EXPECT_EQ(constructed, source);
+    }
+    // Interning looks the text up in the copy's own strings, not the gone source's.
+    copy->set(0, 1, 3, "LVar:Gear_Down");
+    EXPECT_EQ(copy->findText(0, 1, 2), copy->findText(0, 1, 3));
+    EXPECT_EQ(*copy->find(0, 1, 3), "LVar:Gear_Down");
+}
+
 TEST(HidRegistry, DeviceConfigTakesSetupRowsAndCapsTheRegistry) {
     test::LogCapture log;
     struct Rows : HidHooks {
