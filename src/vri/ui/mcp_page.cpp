@@ -1,12 +1,12 @@
 #include "vri/ui/mcp_page.h"
 
-#include "app/ui/picture_button.h"
 #include "link/sim_link.h"
 #include "log/event_log.h"
 #include "modules/ui/action_menu_view.h"
 #include "state/current_module.h"
 #include "state/folders.h"
 #include "util/dialogs.h"
+#include "util/ui/picture_button.h"
 #include "util/ui/qt_text.h"
 #include "vri/conversion.h"
 

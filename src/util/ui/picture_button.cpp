@@ -1,4 +1,4 @@
-#include "app/ui/picture_button.h"
+#include "util/ui/picture_button.h"
 
 #include "log/event_log.h"
 

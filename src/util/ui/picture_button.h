@@ -1,6 +1,8 @@
+// Picture buttons with their looks, and the menu labels of the start page: shared by the
+// main window's header and the VRI panel pages.
 #pragma once
 
-#include "app/picture_look.h"
+#include "util/picture_look.h"
 
 #include <QLabel>
 #include <QString>
