@@ -24,8 +24,12 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
     setObjectName("CduPage");
     presets_ = std::make_unique<PresetGroups>(*this);
     byIndex_.resize(kCduEntries, nullptr);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 0, 0, 0);
+    // The picture with the slot columns beside it, the ident and presets below both: the
+    // preset row is wider than the picture and would push the columns off the page.
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    v->addLayout(top, 1);
 
     const PanelPicture& pic = cduPicture();
     const QString folder = qpath(programFolders().mcpImagesFolder);
@@ -36,34 +40,10 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
         panelPixmap(folder, pic.file, "GotoCDU - Error changing image ", devicePixelRatioF()));
     for (const PanelControl& c : pic.controls)
         hotspots_.push_back(new Hotspot(this, 0, c, folder, panel));
-    auto* left = new QVBoxLayout;
-    left->addWidget(panel);
-    auto* presetBox = new QGroupBox("CDU Presets");
-    auto* pv = new QVBoxLayout(presetBox);
-    auto* identRow = new QHBoxLayout;
-    identRow->addWidget(new QLabel("Ident:"));
-    ident_ = new QLineEdit;
-    ident_->setObjectName("edtCDU2_Ident");
-    ident_->setMaxLength(4);
-    ident_->setFixedWidth(60);
-    connect(ident_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        VriConfig& cfg = vriConfig();
-        cfg.cdu[0].value = t.toStdString();
-        if (!cfg.loading)
-            markChanged(std::nullopt);
-    });
-    identRow->addWidget(ident_);
-    identRow->addStretch();
-    pv->addLayout(identRow);
-    auto* group = new PresetGroup(kCdu, 1);
-    group->setObjectName("gbPresetsCDU2");
-    presets_->add(group);
-    pv->addWidget(group);
-    left->addWidget(presetBox);
-    left->addStretch();
-    h->addLayout(left);
+    top->addWidget(panel, 0, Qt::AlignTop);
 
     auto* scroll = new QScrollArea;
+    scroll->setObjectName("saCduLines");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* lines = new QWidget;
@@ -97,9 +77,31 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
     }
     for (auto* c : column)
         c->addStretch();
+    // Only the height scrolls: the columns always get the width they need.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(lines);
-    h->addWidget(scroll, 1);
+    scroll->setMinimumWidth(lines->minimumSizeHint().width());
+    top->addWidget(scroll, 1);
+
+    auto* presetBox = new QGroupBox("CDU Presets");
+    auto* pv = new QHBoxLayout(presetBox);
+    pv->addWidget(new QLabel("Ident:"));
+    ident_ = new QLineEdit;
+    ident_->setObjectName("edtCDU2_Ident");
+    ident_->setMaxLength(4);
+    ident_->setFixedWidth(60);
+    connect(ident_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        VriConfig& cfg = vriConfig();
+        cfg.cdu[0].value = t.toStdString();
+        if (!cfg.loading)
+            markChanged(std::nullopt);
+    });
+    pv->addWidget(ident_);
+    auto* group = new PresetGroup(kCdu, 1);
+    group->setObjectName("gbPresetsCDU2");
+    presets_->add(group);
+    pv->addWidget(group, 1);
+    v->addWidget(presetBox);
 }
 
 CduPage::~CduPage() {
