@@ -1,11 +1,9 @@
 #include "vri/ui/cdu_page.h"
 
-#include "link/sim_link.h"
 #include "log/event_log.h"
 #include "modules/ui/action_menu_view.h"
 #include "state/current_module.h"
 #include "state/folders.h"
-#include "util/dialogs.h"
 #include "util/ui/qt_text.h"
 
 #include <QGridLayout>
@@ -205,24 +203,11 @@ void CduPage::save() {
     cfg.pageWideOperation = true;
     cfg.CDUConfigSave(false);
     loadConfig();
-    presets_->resetLists();
-    cfg.pageWideOperation = false;
-    clearChanges();
-    if (isSimulatorModule(currentModule()))
-        RequestConfigReload();
-    emit saved();
+    finishSave();
 }
 
-void CduPage::revert() {
-    if (dialogs().message(DialogKind::Confirmation, "MERVO", "Revert back to saved config?",
-                          ButtonYes | ButtonNo, ButtonNo) != ButtonYes)
-        return;
-    VriConfig& cfg = vriConfig();
-    cfg.pageWideOperation = true;
-    setPanelChanged(false);
-    emit revertRequested();
+void CduPage::resetPresetLists() {
     presets_->resetLists();
-    cfg.pageWideOperation = false;
 }
 
 void CduPage::saveAircraftConfig() {

@@ -1,6 +1,5 @@
 #include "vri/ui/mcp_page.h"
 
-#include "link/sim_link.h"
 #include "log/event_log.h"
 #include "modules/ui/action_menu_view.h"
 #include "state/current_module.h"
@@ -670,28 +669,13 @@ void McpPage::save(bool ctrl) {
     // 3.
     adaptToPanelType();
     loadConfig();
-    if (PresetGroups* p = presets())
-        p->resetLists();
-    cfg.pageWideOperation = false;
-    clearChanges();
-    // 4.
-    if (isSimulatorModule(currentModule()))
-        RequestConfigReload();
-    // 5.
-    emit saved();
+    // 4. and 5.
+    finishSave();
 }
 
-void McpPage::revert() {
-    if (dialogs().message(DialogKind::Confirmation, "MERVO", "Revert back to saved config?",
-                          ButtonYes | ButtonNo, ButtonNo) != ButtonYes)
-        return;
-    VriConfig& cfg = vriConfig();
-    cfg.pageWideOperation = true;
-    setPanelChanged(false);
-    emit revertRequested();
+void McpPage::resetPresetLists() {
     if (PresetGroups* p = presets())
         p->resetLists();
-    cfg.pageWideOperation = false;
 }
 
 void McpPage::saveAircraftConfig() {

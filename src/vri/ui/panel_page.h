@@ -92,6 +92,9 @@ public:
     SlotLineLabel* line(const std::string& name) const;
     bool panelChanged() const { return panelChanged_; }
 
+    // The header Revert: asks, then has the module selection run again, which re-enters the page.
+    void revert();
+
     // The handlers of lines and hotspots.
     void lineEntered(SlotLineLabel* l);
     void lineLeft(SlotLineLabel* l);
@@ -120,6 +123,10 @@ protected:
     virtual Hotspot* hotspotOf(SlotLineLabel* l) = 0;
     // Whether the hotspot's block and mode take input (not mode 3 while it is switched off).
     virtual bool hotspotActive(Hotspot* h) = 0;
+    // Every change mark cleared, header Save and Revert disabled.
+    virtual void clearChanges() = 0;
+    // The page's preset lists back at "-- Presets --", their buttons disabled.
+    virtual void resetPresetLists() = 0;
 
     void addLine(SlotLineLabel* l);
     void repaintLine(SlotLineLabel* l);
@@ -130,6 +137,9 @@ protected:
     void afterMenu(std::function<void()> leave);
     void sendTest(const std::string& value);
     void setPanelChanged(bool changed);
+    // The end of a header Save, once the file is written and read back: the preset lists
+    // reset, the page-wide operation over, the framework told to reload when it runs the module.
+    void finishSave();
 
     std::unordered_map<std::string, SlotLineLabel*> lines_;
     SlotLineLabel* current_ = nullptr;
