@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -27,7 +26,7 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    v->addLayout(top, 1);
+    v->addLayout(top);
 
     const PanelPicture& pic = cduPicture();
     const QString folder = qpath(programFolders().mcpImagesFolder);
@@ -40,13 +39,9 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
         hotspots_.push_back(new Hotspot(this, 0, c, folder, panel));
     top->addWidget(panel, 0, Qt::AlignTop);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("saCduLines");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* lines = new QWidget;
-    auto* columns = new QHBoxLayout(lines);
-    columns->setContentsMargins(0, 0, 0, 0);
+    // No scroll area of their own: the lines fit the window, and a short screen scrolls the
+    // main window.
+    auto* columns = new QHBoxLayout;
     // The line select and function keys in one column, the letters and the rest beside.
     const auto groups = lineGroups(0, kCdu, 1);
     const int columnOf[] = {0, 0, 0, 1, 2};
@@ -75,11 +70,7 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
     }
     for (auto* c : column)
         c->addStretch();
-    // Only the height scrolls: the columns always get the width they need.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(lines);
-    scroll->setMinimumWidth(lines->minimumSizeHint().width());
-    top->addWidget(scroll, 1);
+    top->addLayout(columns, 1);
 
     auto* presetBox = new QGroupBox("CDU Presets");
     auto* pv = new QHBoxLayout(presetBox);
@@ -100,6 +91,7 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
     presets_->add(group);
     pv->addWidget(group, 1);
     v->addWidget(presetBox);
+    v->addStretch();
 }
 
 CduPage::~CduPage() {
