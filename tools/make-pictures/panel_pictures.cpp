@@ -40,11 +40,31 @@ void key(QPainter& p, const QRectF& r, const QString& caption) {
     p.setPen(QPen(kKeyEdge, 1));
     p.drawPath(path);
     p.setPen(kText);
+    const auto tooWide = [&](const QString& text, int px) {
+        const QFontMetrics m(font(px));
+        for (const QString& line : text.split('\n'))
+            if (m.horizontalAdvance(line) > r.width() - 3)
+                return true;
+        return false;
+    };
+    QString text = caption;
     int px = r.height() < 20 ? 8 : 9;
+    while (px > 7 && tooWide(text, px))
+        --px;
+    // A long caption on a key tall enough for two lines breaks after its "/" or at its space
+    // rather than shrinking to an unreadable size.
+    if (tooWide(text, px) && r.height() >= 20) {
+        const qsizetype slash = caption.indexOf('/'), space = caption.indexOf(' ');
+        if (slash > 0)
+            text = caption.left(slash + 1) + "\n" + caption.mid(slash + 1);
+        else if (space > 0)
+            text = caption.left(space) + "\n" + caption.mid(space + 1);
+        px = 8;
+    }
+    while (px > 6 && tooWide(text, px))
+        --px;
     p.setFont(font(px));
-    while (px > 6 && QFontMetrics(p.font()).horizontalAdvance(caption) > r.width() - 2)
-        p.setFont(font(--px));
-    p.drawText(r, Qt::AlignCenter, caption);
+    p.drawText(r, Qt::AlignCenter, text);
 }
 
 void captionAbove(QPainter& p, const Rect& r, const QString& caption) {
