@@ -49,7 +49,7 @@ void key(QPainter& p, const QRectF& r, const QString& caption) {
     };
     QString text = caption;
     int px = r.height() < 20 ? 8 : 9;
-    while (px > 7 && tooWide(text, px))
+    while (px > 8 && tooWide(text, px))
         --px;
     // A long caption on a key tall enough for two lines breaks after its "/" or at its space
     // rather than shrinking to an unreadable size.
