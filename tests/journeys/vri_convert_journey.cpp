@@ -104,12 +104,7 @@ TEST_F(VriJourney, VriPresetsNewRefuseApplyAndSave) {
     EXPECT_FALSE(fs::exists(preset.parent_path() / "CON.txt"));
 
     m.mark("change, then choose the preset again");
-    ASSERT_TRUE(m.click("shpEFIS_FPV"));
-    pause(300);
-    for (int i = 0; i < 7; ++i)
-        ASSERT_TRUE(m.key("Up"));
-    for (const char* k : {"Right", "Down", "Right", "Return"})
-        ASSERT_TRUE(m.key(k)) << k;
+    ASSERT_TRUE(chooseFirstModuleFunction(m, "shpEFIS_FPV"));
     ASSERT_TRUE(
         m.waitFor("lbEFIS1_FPV", [](const Widget& w) { return w.text != "EFIS MAP mode"; }));
     EXPECT_TRUE(m.waitFor("btnPresetSaveEFIS1", [](const Widget& w) { return w.enabled; }));

@@ -39,6 +39,22 @@ protected:
                    last);
     }
 
+    // Clicks a hotspot and chooses the module's first function from the menu that opens. The
+    // menu's last entries are Remove, Do nothing, the three pickers, then the module's user and
+    // module functions: up to the module's functions, its first section, its first.
+    bool chooseFirstModuleFunction(Mervo& m, const std::string& hotspot) {
+        if (!m.click(hotspot))
+            return false;
+        pause(300);
+        for (int i = 0; i < 7; ++i)
+            if (!m.key("Up"))
+                return false;
+        for (const char* k : {"Right", "Down", "Right", "Return"})
+            if (!m.key(k))
+                return false;
+        return true;
+    }
+
     // Presses a panel control on the stand-in until the framework's log says it ran `action`
     // (it runs the module's file only once it has reloaded).
     bool panelRuns(const std::string& control, const std::string& action, int ms = 10000) {

@@ -29,14 +29,7 @@ TEST_F(VriJourney, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
     ASSERT_TRUE(m.waitFor("tsEFIS", [](const Widget& w) { return w.visible; }));
 
     m.mark("choose an action on the FPV hotspot");
-    ASSERT_TRUE(m.click("shpEFIS_FPV"));
-    pause(300);
-    // The menu's last entries are Remove, Do nothing, the three pickers, then the module's
-    // user and module functions: up to the module's functions, its first section, its first.
-    for (int i = 0; i < 7; ++i)
-        ASSERT_TRUE(m.key("Up"));
-    for (const char* k : {"Right", "Down", "Right", "Return"})
-        ASSERT_TRUE(m.key(k)) << k;
+    ASSERT_TRUE(chooseFirstModuleFunction(m, "shpEFIS_FPV"));
     ASSERT_TRUE(m.waitFor("btn_save", [](const Widget& w) { return w.enabled; }))
         << "the choice did not mark the page changed: " << m.get("lbEFIS1_FPV").answer;
     const std::string chosen = m.get("lbEFIS1_FPV").text;

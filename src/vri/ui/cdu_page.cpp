@@ -171,16 +171,7 @@ bool CduPage::GotoCDU() {
     clearCurrent();
     clearChanges();
     if (currentModule().hasModule()) {
-        ActionMenuHub& hub = actionMenuHub();
-        hub.controller().setPanelTarget(this);
-        hub.setLoaderHost(this);
-        entering_ = true;
-        try {
-            hub.aircraftMenuLoader(MenuPage::Cdu);
-        } catch (const std::exception& e) {
-            _log(std::string("GotoCDU - Error building the action menu ") + e.what(), 99);
-        }
-        entering_ = false;
+        rebuildActionMenu("GotoCDU");
         cfg.openCduForAircraft(currentModule().moduleName);
     }
     refreshSlots();

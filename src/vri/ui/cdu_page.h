@@ -12,7 +12,7 @@ class QLineEdit;
 
 namespace mervo::vri {
 
-class CduPage : public PanelPage, public PresetHost, public MenuLoaderHost {
+class CduPage : public PanelPage, public PresetHost {
     Q_OBJECT
 public:
     explicit CduPage(QWidget* parent = nullptr);
@@ -55,7 +55,6 @@ private:
     std::vector<Hotspot*> hotspots_;
     std::vector<SlotLineLabel*> byIndex_; // by CDU entry
     QLineEdit* ident_ = nullptr;
-    bool entering_ = false;
 };
 
 } // namespace mervo::vri

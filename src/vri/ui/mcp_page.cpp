@@ -609,16 +609,7 @@ bool McpPage::GotoVRI() {
     adaptToPanelType(false);
     // 2.
     if (currentModule().hasModule()) {
-        ActionMenuHub& hub = actionMenuHub();
-        hub.controller().setPanelTarget(this);
-        hub.setLoaderHost(this);
-        entering_ = true;
-        try {
-            hub.aircraftMenuLoader(MenuPage::Mcp);
-        } catch (const std::exception& e) {
-            _log(std::string("GotoVRI - Error building the action menu ") + e.what(), 99);
-        }
-        entering_ = false;
+        rebuildActionMenu("GotoVRI");
         cfg.openMcpForAircraft(moduleName(), type_);
         refreshSlots();
         recomputeLockAfterLoad();

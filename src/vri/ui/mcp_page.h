@@ -22,7 +22,7 @@ class PictureButton;
 
 namespace mervo::vri {
 
-class McpPage : public PanelPage, public PresetHost, public MenuLoaderHost {
+class McpPage : public PanelPage, public PresetHost {
     Q_OBJECT
 public:
     explicit McpPage(QWidget* parent = nullptr);
@@ -95,7 +95,6 @@ private:
     int block_ = 1;
     std::array<int, 3> modes_ = {1, 1, 1};
     bool locked_ = true;
-    bool entering_ = false;
 
     QStackedWidget* pictures_ = nullptr;
     QStackedWidget* blocks_ = nullptr;

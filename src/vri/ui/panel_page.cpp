@@ -223,6 +223,19 @@ void PanelPage::setPanelChanged(bool changed) {
     emit unsavedChanged(changed);
 }
 
+void PanelPage::rebuildActionMenu(const std::string& entry) {
+    ActionMenuHub& hub = actionMenuHub();
+    hub.controller().setPanelTarget(this);
+    hub.setLoaderHost(this);
+    entering_ = true;
+    try {
+        hub.aircraftMenuLoader(menuPage());
+    } catch (const std::exception& e) {
+        _log(entry + " - Error building the action menu " + e.what(), 99);
+    }
+    entering_ = false;
+}
+
 void PanelPage::finishSave() {
     resetPresetLists();
     vriConfig().pageWideOperation = false;

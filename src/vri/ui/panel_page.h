@@ -75,7 +75,7 @@ private:
     PanelPage* page_;
 };
 
-class PanelPage : public QWidget, public PanelLabelTarget {
+class PanelPage : public QWidget, public PanelLabelTarget, public MenuLoaderHost {
     Q_OBJECT
 public:
     explicit PanelPage(QWidget* parent = nullptr);
@@ -137,6 +137,9 @@ protected:
     void afterMenu(std::function<void()> leave);
     void sendTest(const std::string& value);
     void setPanelChanged(bool changed);
+    // Entering with a module: the action menu rebuilt for the page, which becomes its target;
+    // a failure is logged under the entry's name (`entry`: "GotoVRI", "GotoCDU").
+    void rebuildActionMenu(const std::string& entry);
     // The end of a header Save, once the file is written and read back: the preset lists
     // reset, the page-wide operation over, the framework told to reload when it runs the module.
     void finishSave();
@@ -144,6 +147,8 @@ protected:
     std::unordered_map<std::string, SlotLineLabel*> lines_;
     SlotLineLabel* current_ = nullptr;
     bool panelChanged_ = false;
+    // Set while the page's own entry rebuilds the menu, whose reload request it then ignores.
+    bool entering_ = false;
 
 private:
     bool menuOpen_ = false;
