@@ -5,10 +5,10 @@
 #include "modules/ui/action_menu_view.h"
 #include "state/current_module.h"
 #include "util/dialogs.h"
-#include "util/ui/picture_button.h"
 #include "util/ui/qt_text.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmapCache>
@@ -27,8 +27,13 @@ QPixmap panelPixmap(const QString& folder, const std::string& name, const std::s
     QPixmap pm;
     if (QPixmapCache::find(key, &pm))
         return pm;
-    pm = loadPicture(file, ratio);
-    if (pm.isNull()) {
+    if (ratio > 1) {
+        QString big = file;
+        big.replace(".png", "@2x.png");
+        if (QFile::exists(big) && pm.load(big))
+            pm.setDevicePixelRatio(2);
+    }
+    if (pm.isNull() && !pm.load(file)) {
         _log(logText + text::pathToUtf8(std::filesystem::path(file.toStdString())) +
                  " cannot be loaded",
              99);
