@@ -1,6 +1,6 @@
-#include "app/picture_look.h"
 #include "app/rtf_text.h"
 #include "app/window_rules.h"
+#include "util/picture_look.h"
 #include "util/text.h"
 
 #include "support/native_path.h"

@@ -2,20 +2,12 @@
 // module's panel file on the command line; the framework then runs the Boeing assignments from
 // the Airbus controls that match them. On the MCP page, a preset made from the EFIS block brings
 // its assignments back after a change, and a name Windows cannot take is refused.
-#include "journeys/journey.h"
+#include "journeys/vri_fixture.h"
 
 #include <fstream>
 
 namespace mervo::journey {
 namespace {
-
-constexpr const char* kBoeing = "SimObjects/Airplanes/Boeing 737-800 Demo/aircraft.cfg";
-constexpr const char* kModule = "Boeing 737-800";
-
-std::string trimmed(const std::string& s) {
-    const size_t from = s.find_first_not_of(' ');
-    return from == std::string::npos ? std::string() : s.substr(from);
-}
 
 struct ToolRun {
     std::optional<int> code;
@@ -36,8 +28,8 @@ ToolRun vriConvert(const DemoCopy& demo, const std::vector<std::string>& words) 
     return run;
 }
 
-TEST_F(JourneyTest, VriConvertMovesABoeingModuleToTheAirbusPanel) {
-    const fs::path boeing = demo->config / "aircrafts" / "Boeing 737-800";
+TEST_F(VriJourney, VriConvertMovesABoeingModuleToTheAirbusPanel) {
+    const fs::path boeing = boeingConfig();
     // An Airbus file from before: replaced only after its backup.
     {
         std::ofstream old(boeing / "config-mcp2a.lua", std::ios::binary);
@@ -77,37 +69,17 @@ TEST_F(JourneyTest, VriConvertMovesABoeingModuleToTheAirbusPanel) {
     ASSERT_TRUE(m.running());
     m.mark("airbus controls");
     ASSERT_TRUE(standin->loadAircraft(kBoeing));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            standin->control({"vri", "AP1."});
-            return countIn(demo->fsuipcLog(), "[L] VRI AP1.: MCP_CMD_A_on") > 0;
-        },
-        20000))
-        << readFile(demo->fsuipcLog());
-    standin->control({"vri", "HDG A +"});
-    standin->control({"vri", "USR1."});
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return countIn(demo->fsuipcLog(), "[L] VRI HDG A +: MCP_HDG_inc") > 0 &&
-                   countIn(demo->fsuipcLog(), "[L] VRI USR1.: Landing_lights_on") > 0;
-        },
-        10000))
-        << readFile(demo->fsuipcLog());
+    EXPECT_TRUE(panelRuns("AP1.", "MCP_CMD_A_on", 20000)) << readFile(demo->fsuipcLog());
+    EXPECT_TRUE(panelRuns("HDG A +", "MCP_HDG_inc")) << readFile(demo->fsuipcLog());
+    EXPECT_TRUE(panelRuns("USR1.", "Landing_lights_on")) << readFile(demo->fsuipcLog());
 }
 
-TEST_F(JourneyTest, VriPresetsNewRefuseApplyAndSave) {
+TEST_F(VriJourney, VriPresetsNewRefuseApplyAndSave) {
     Mervo& m = startMervo("vri-presets");
     if (!m.get("McpPage").found)
         GTEST_SKIP() << "no MCP page in this build";
-    ASSERT_TRUE(standin->loadAircraft(kBoeing));
-    ASSERT_TRUE(m.waitFor(
-        kSelector, [](const Widget& s) { return trimmed(s.text) == kModule; }, 20000));
-    ASSERT_TRUE(m.waitFor(
-        "btn_vri", [](const Widget& w) { return w.enabled; }, 15000));
-    ASSERT_TRUE(m.click("btn_vri"));
-    ASSERT_TRUE(m.waitFor(
-        "lbEFIS1_FPV", [](const Widget& w) { return w.visible && w.text == "EFIS MAP mode"; },
-        10000));
+    ASSERT_TRUE(followBoeing(m));
+    ASSERT_TRUE(enterMcpPage(m));
 
     m.mark("new preset");
     const fs::path preset = demo->modules / "mervo" / "data" / "presets" / "efis" / "My_GPS.txt";
@@ -132,12 +104,7 @@ TEST_F(JourneyTest, VriPresetsNewRefuseApplyAndSave) {
     EXPECT_FALSE(fs::exists(preset.parent_path() / "CON.txt"));
 
     m.mark("change, then choose the preset again");
-    ASSERT_TRUE(m.click("shpEFIS_FPV"));
-    pause(300);
-    for (int i = 0; i < 7; ++i)
-        ASSERT_TRUE(m.key("Up"));
-    for (const char* k : {"Right", "Down", "Right", "Return"})
-        ASSERT_TRUE(m.key(k)) << k;
+    ASSERT_TRUE(chooseFirstModuleFunction(m, "shpEFIS_FPV"));
     ASSERT_TRUE(
         m.waitFor("lbEFIS1_FPV", [](const Widget& w) { return w.text != "EFIS MAP mode"; }));
     EXPECT_TRUE(m.waitFor("btnPresetSaveEFIS1", [](const Widget& w) { return w.enabled; }));
@@ -148,17 +115,11 @@ TEST_F(JourneyTest, VriPresetsNewRefuseApplyAndSave) {
 
     m.mark("save");
     ASSERT_TRUE(m.click("btn_save"));
-    const fs::path file = demo->config / "aircrafts" / kModule / "config-mcp2.lua";
+    const fs::path file = boeingConfig() / "config-mcp2.lua";
     EXPECT_TRUE(waitUntil(
         [&] { return readFile(file).find("[\"FPV.\"] = \"EFIS_MAP_mode\"") != std::string::npos; },
         10000));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            standin->control({"vri", "FPV."});
-            return countIn(demo->fsuipcLog(), "[L] VRI FPV.: EFIS_MAP_mode") > 0;
-        },
-        15000))
-        << readFile(demo->fsuipcLog());
+    EXPECT_TRUE(panelRuns("FPV.", "EFIS_MAP_mode", 15000)) << readFile(demo->fsuipcLog());
 
     m.mark("delete");
     ASSERT_TRUE(m.select("cbbPresetListEFIS1", "My GPS"));

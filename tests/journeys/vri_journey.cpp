@@ -1,18 +1,16 @@
 // The VRInsight setup as a user meets it: the start page says whether MERVO's and FSUIPC's
 // settings agree, the settings page changes the MCP's port and mends FSUIPC's [VRInsight]
 // section, selecting a module leaves its CDU file, and the panel's controls run their actions.
-#include "journeys/journey.h"
+#include "journeys/vri_fixture.h"
 
 namespace mervo::journey {
 namespace {
-
-constexpr const char* kBoeing = "SimObjects/Airplanes/Boeing 737-800 Demo/aircraft.cfg";
 
 bool has(const Widget& w, const std::string& text) {
     return w.text.find(text) != std::string::npos;
 }
 
-TEST_F(JourneyTest, VriSetupCheckSettingsAndPanelControls) {
+TEST_F(VriJourney, VriSetupCheckSettingsAndPanelControls) {
     // The command line check of the demo folder, before the program runs.
     {
         ChildProcess check;
@@ -74,23 +72,10 @@ TEST_F(JourneyTest, VriSetupCheckSettingsAndPanelControls) {
     m.mark("panel controls");
     ASSERT_TRUE(standin->loadAircraft(kBoeing));
     // The framework runs the Boeing's files once MERVO has selected it and asked for a reload.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            standin->control({"vri", "KEYA"});
-            return countIn(demo->fsuipcLog(), "[L] VRI KEYA: APU_start") > 0;
-        },
-        20000))
-        << readFile(demo->fsuipcLog());
-    standin->control({"vri", "HDG A +"});
-    standin->control({"vri", "FPV."});
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return countIn(demo->fsuipcLog(), "[L] VRI HDG A +: MCP_HDG_inc") > 0 &&
-                   countIn(demo->fsuipcLog(), "[L] VRI FPV.: EFIS_MAP_mode") > 0;
-        },
-        10000))
-        << readFile(demo->fsuipcLog());
-    const fs::path boeingCdu = demo->config / "aircrafts" / "Boeing 737-800" / "config-cdu2.lua";
+    EXPECT_TRUE(panelRuns("KEYA", "APU_start", 20000)) << readFile(demo->fsuipcLog());
+    EXPECT_TRUE(panelRuns("HDG A +", "MCP_HDG_inc")) << readFile(demo->fsuipcLog());
+    EXPECT_TRUE(panelRuns("FPV.", "EFIS_MAP_mode")) << readFile(demo->fsuipcLog());
+    const fs::path boeingCdu = boeingConfig() / "config-cdu2.lua";
     EXPECT_NE(readFile(boeingCdu).find("\"APU_start\""), std::string::npos);
 }
 

@@ -1,46 +1,21 @@
 // The MCP and CDU pages as a user meets them: the Boeing loaded in the simulator, the MCP page
 // entered, the FPV button's hotspot clicked and a module function chosen from its menu, saved;
 // the framework reloads the file and the panel's FPV button runs the new action.
-#include "journeys/journey.h"
+#include "journeys/vri_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <fstream>
 
 namespace mervo::journey {
 namespace {
 
-constexpr const char* kBoeing = "SimObjects/Airplanes/Boeing 737-800 Demo/aircraft.cfg";
-constexpr const char* kModule = "Boeing 737-800";
-
-std::string trimmed(const std::string& s) {
-    const size_t from = s.find_first_not_of(' ');
-    return from == std::string::npos ? std::string() : s.substr(from);
-}
-
-// Where the README's pictures go when the journey is asked to take them.
-void grab(Mervo& m, const std::string& name) {
-    const char* folder = std::getenv("MERVO_SCREENSHOTS");
-    if (!folder)
-        return;
-    pause(500);
-    EXPECT_EQ(m.probe("grab " + (fs::path(folder) / name).string()), "ok");
-}
-
-TEST_F(JourneyTest, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
+TEST_F(VriJourney, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
     Mervo& m = startMervo("vri-pages");
-    ASSERT_TRUE(standin->loadAircraft(kBoeing));
-    ASSERT_TRUE(m.waitFor(
-        kSelector, [](const Widget& s) { return trimmed(s.text) == kModule; }, 20000));
-    ASSERT_TRUE(m.waitFor(
-        "btn_vri", [](const Widget& w) { return w.enabled; }, 15000));
+    ASSERT_TRUE(followBoeing(m));
 
     m.mark("enter the MCP page");
-    ASSERT_TRUE(m.click("btn_vri"));
     Widget line;
-    ASSERT_TRUE(m.waitFor(
-        "lbEFIS1_FPV", [](const Widget& w) { return w.visible && w.text == "EFIS MAP mode"; },
-        10000, &line))
-        << line.answer;
+    ASSERT_TRUE(enterMcpPage(m, &line)) << line.answer;
     EXPECT_TRUE(m.get("tsEFIS").visible);
     EXPECT_FALSE(m.get("tsMCP").visible);
     grab(m, "mcp-page.png");
@@ -54,14 +29,7 @@ TEST_F(JourneyTest, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
     ASSERT_TRUE(m.waitFor("tsEFIS", [](const Widget& w) { return w.visible; }));
 
     m.mark("choose an action on the FPV hotspot");
-    ASSERT_TRUE(m.click("shpEFIS_FPV"));
-    pause(300);
-    // The menu's last entries are Remove, Do nothing, the three pickers, then the module's
-    // user and module functions: up to the module's functions, its first section, its first.
-    for (int i = 0; i < 7; ++i)
-        ASSERT_TRUE(m.key("Up"));
-    for (const char* k : {"Right", "Down", "Right", "Return"})
-        ASSERT_TRUE(m.key(k)) << k;
+    ASSERT_TRUE(chooseFirstModuleFunction(m, "shpEFIS_FPV"));
     ASSERT_TRUE(m.waitFor("btn_save", [](const Widget& w) { return w.enabled; }))
         << "the choice did not mark the page changed: " << m.get("lbEFIS1_FPV").answer;
     const std::string chosen = m.get("lbEFIS1_FPV").text;
@@ -72,7 +40,7 @@ TEST_F(JourneyTest, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
     m.mark("save");
     const int reloadsBefore = countIn(demo->fsuipcLog(), "[S] Configuration reloaded");
     ASSERT_TRUE(m.click("btn_save"));
-    const fs::path file = demo->config / "aircrafts" / kModule / "config-mcp2.lua";
+    const fs::path file = boeingConfig() / "config-mcp2.lua";
     EXPECT_TRUE(waitUntil(
         [&] {
             return readFile(file).find("[\"FPV.\"] = \"" + function + "\"") != std::string::npos;
@@ -89,14 +57,7 @@ TEST_F(JourneyTest, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
     EXPECT_FALSE(m.get("btn_save").enabled);
 
     m.mark("the panel runs the new action");
-    const std::string ran = std::string("[L] VRI FPV.: ") + function;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            standin->control({"vri", "FPV."});
-            return countIn(demo->fsuipcLog(), ran) > 0;
-        },
-        10000))
-        << readFile(demo->fsuipcLog());
+    EXPECT_TRUE(panelRuns("FPV.", function)) << readFile(demo->fsuipcLog());
 
     m.mark("revert an unsaved choice");
     ASSERT_TRUE(m.click("shpEFIS_MTR"));
@@ -122,6 +83,49 @@ TEST_F(JourneyTest, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
         &line))
         << line.answer;
     grab(m, "cdu-page.png");
+}
+
+// The panel type in force for the next start of the program.
+void setPanelType(const DemoCopy& demo, int type) {
+    const fs::path vri = demo.config / "system" / "config-vri.lua";
+    std::string text = readFile(vri);
+    const std::string key = "VRI[\"TYPE\"]=";
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << text;
+    text[at + key.size()] = char('0' + type);
+    std::ofstream(vri, std::ios::binary) << text;
+}
+
+TEST_F(VriJourney, VriPagesEveryPanelTypeJumpsBetweenItsBlocks) {
+    const char* tabs[] = {"tsEFIS", "tsMCP", "tsUSER"};
+    const char* words[] = {"efis", "mcp", "user"};
+    for (int type : {1, 2, 3}) {
+        setPanelType(*demo, type);
+        Mervo& m = startMervo("vri-type-" + std::to_string(type));
+        ASSERT_TRUE(followBoeing(m)) << "type " << type;
+        m.mark("enter the MCP page");
+        ASSERT_TRUE(m.click("btn_vri"));
+        // The demo module has only a type 2 file: the type 1 file is made from it, and said so.
+        if (type == 1) {
+            std::string last;
+            ASSERT_TRUE(m.waitForMessage("config is converted", 10000, &last)) << last;
+            EXPECT_EQ(m.probe("button OK"), "ok");
+        }
+        ASSERT_TRUE(m.waitFor(
+            "tsEFIS", [](const Widget& w) { return w.visible; }, 10000))
+            << "type " << type;
+        // EFIS, then MCP (FCU), USER and back to EFIS by the jump buttons on the pictures.
+        for (int from : {1, 2, 3}) {
+            grab(m, "mcp-type" + std::to_string(type) + "-" + words[from - 1] + ".png");
+            const int to = from % 3 + 1;
+            const std::string jump = "btnJump" + std::to_string(type) + "_" + std::to_string(from) +
+                                     "_" + std::to_string(to);
+            ASSERT_TRUE(m.click(jump)) << jump;
+            EXPECT_TRUE(m.waitFor(tabs[to - 1], [](const Widget& w) { return w.visible; })) << jump;
+            EXPECT_FALSE(m.get(tabs[from - 1]).visible) << jump;
+        }
+        EXPECT_EQ(m.close(), 0) << "type " << type;
+    }
 }
 
 } // namespace

@@ -1,13 +1,12 @@
 // Draws the interface pictures (every look of every picture button, the logo, the block
 // buttons, the device pictures of the joystick page, the VRInsight panels) into a folder tree:
-// <out>/iface, <out>/mcp, <out>/fcu and <out>/hid.
+// <out>/iface, <out>/mcp, <out>/fcu and <out>/hid, each at 1x and 2x.
 #include "panel_pictures.h"
 
 #include <QColor>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -33,19 +32,7 @@ struct Button {
     int width;
 };
 
-bool save(const QImage& img, const QString& file) {
-    if (!img.save(file)) {
-        std::fprintf(stderr, "make-pictures: cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    return true;
-}
-
-QImage drawButton(const QString& caption, int width, int height, const Look& look) {
-    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
+void drawButton(QPainter& p, const QString& caption, int width, int height, const Look& look) {
     QPainterPath path;
     path.addRoundedRect(QRectF(1.5, 1.5, width - 3, height - 3), 7, 7);
     p.fillPath(path, look.background);
@@ -57,15 +44,10 @@ QImage drawButton(const QString& caption, int width, int height, const Look& loo
     p.setFont(f);
     p.setPen(look.text);
     p.drawText(QRect(0, 0, width, height), Qt::AlignCenter, caption);
-    return img;
 }
 
 // A device picture of the joystick page's switcher strip: the kind's outline on a tile.
-QImage drawDevice(const QString& kind, int width, int height, const Look& look) {
-    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
+void drawDevice(QPainter& p, const QString& kind, int width, int height, const Look& look) {
     QPainterPath tile;
     tile.addRoundedRect(QRectF(2, 2, width - 4, height - 4), 10, 10);
     p.fillPath(tile, look.background);
@@ -109,7 +91,13 @@ QImage drawDevice(const QString& kind, int width, int height, const Look& look) 
     const QRectF caption = small ? QRectF(height, 0, width - height - 6, height)
                                  : QRectF(0, height * 0.72, width, height * 0.26);
     p.drawText(caption, Qt::AlignCenter, kind == "small" ? QString("device") : kind);
-    return img;
+}
+
+// A picture button's look, at 1x and 2x.
+bool writeButton(const QDir& dir, const QString& file, const QString& caption, int width,
+                 int height, const Look& look) {
+    return writePicture(dir, file, width, height,
+                        [&](QPainter& p) { drawButton(p, caption, width, height, look); });
 }
 
 } // namespace
@@ -131,11 +119,11 @@ int main(int argc, char** argv) {
         {"btn_joysticks", "JOY", 76}, {"btn_save", "SAVE", 76}, {"btn_revert", "UNDO", 76},
         {"btn_edit", "EDIT", 76},     {"btn_new", "NEW", 76},   {"btn_fsx_sync", "SYNC", 76},
     };
+    const QDir iface(out.filePath("iface")), hid(out.filePath("hid"));
     bool ok = true;
     for (const auto& b : pageButtons)
         for (const auto& look : kLooks)
-            ok &= save(drawButton(b.caption, b.width, 44, look),
-                       out.filePath(QString("iface/%1%2").arg(b.name, look.suffix)));
+            ok &= writeButton(iface, QString(b.name) + look.suffix, b.caption, b.width, 44, look);
 
     const Button blocks[] = {
         {"efis", "EFIS", 70},      {"mcp", "MCP", 70},        {"user", "USER", 70},
@@ -147,15 +135,15 @@ int main(int argc, char** argv) {
     for (const char* folder : {"mcp", "fcu"})
         for (const auto& b : blocks)
             for (int k : {0, 1})
-                ok &= save(drawButton(b.caption, b.width, 30, kLooks[k]),
-                           out.filePath(QString("%1/%2%3").arg(folder, b.name, kLooks[k].suffix)));
+                ok &= writeButton(QDir(out.filePath(folder)), QString(b.name) + kLooks[k].suffix,
+                                  b.caption, b.width, 30, kLooks[k]);
 
     for (const char* side : {"left", "right"}) {
         QString caption = QString::fromUtf8(side[0] == 'l' ? "\xE2\x97\x80" : "\xE2\x96\xB6");
-        ok &= save(drawButton(caption, 28, 60, kLooks[0]),
-                   out.filePath(QString("iface/btn_hid_scroll_%1.png").arg(side)));
-        ok &= save(drawButton(caption, 28, 60, kLooks[1]),
-                   out.filePath(QString("iface/btn_hid_scroll_%1_hover.png").arg(side)));
+        ok &= writeButton(iface, QString("btn_hid_scroll_%1.png").arg(side), caption, 28, 60,
+                          kLooks[0]);
+        ok &= writeButton(iface, QString("btn_hid_scroll_%1_hover.png").arg(side), caption, 28, 60,
+                          kLooks[1]);
     }
 
     // Device kinds: <kind>.png for the shown device, _inact and _hover; "small" with more
@@ -167,16 +155,12 @@ int main(int argc, char** argv) {
     for (const char* kind : {"joystick", "hotas", "throttle", "yoke", "saitekSP", "saitekMP",
                              "saitekRP", "saitekFIP", "BUXUSB", "other", "small"})
         for (int i = 0; i < 3; ++i) {
-            const bool small = QString(kind) == "small";
-            ok &= save(drawDevice(kind, 152, small ? 76 : 152, looks[i]),
-                       out.filePath(QString("hid/%1%2").arg(kind, suffixes[i])));
+            const int height = QString(kind) == "small" ? 76 : 152;
+            ok &= writePicture(hid, QString(kind) + suffixes[i], 152, height,
+                               [&](QPainter& p) { drawDevice(p, kind, 152, height, looks[i]); });
         }
 
-    QImage logo(150, 44, QImage::Format_ARGB32_Premultiplied);
-    logo.fill(Qt::transparent);
-    {
-        QPainter p(&logo);
-        p.setRenderHint(QPainter::Antialiasing);
+    ok &= writePicture(iface, "logo.png", 150, 44, [](QPainter& p) {
         QFont f("DejaVu Sans");
         f.setPixelSize(30);
         f.setBold(true);
@@ -186,21 +170,15 @@ int main(int argc, char** argv) {
         p.setBrush(QColor(0xe0, 0x8a, 0x1e));
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPointF(138, 12), 5, 5);
-    }
-    ok &= save(logo, out.filePath("iface/logo.png"));
+    });
     // The header's "saved" tick.
-    QImage tick(44, 44, QImage::Format_ARGB32_Premultiplied);
-    tick.fill(Qt::transparent);
-    {
-        QPainter p(&tick);
-        p.setRenderHint(QPainter::Antialiasing);
+    ok &= writePicture(iface, "saved.png", 44, 44, [](QPainter& p) {
         p.setBrush(QColor(0x2e, 0x9e, 0x4f));
         p.setPen(Qt::NoPen);
         p.drawEllipse(QRectF(6, 6, 32, 32));
         p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(14, 22), QPointF(20, 28), QPointF(30, 16)}));
-    }
-    ok &= save(tick, out.filePath("iface/saved.png"));
+    });
     ok &= drawPanelPictures(out);
     return ok ? 0 : 1;
 }

@@ -1,7 +1,6 @@
 // The VRInsight panel pictures: one picture per block of each panel type and the CDU, drawn
 // from the page layout tables so that every hotspot sits on its control, and the hotspot
-// overlays (buttons, knobs with their slot variants, switches, toggles). Each is drawn at
-// 1x and 2x ("@2x") so that the pages stay crisp on scaled screens.
+// overlays (buttons, knobs with their slot variants, switches, toggles).
 #include "panel_pictures.h"
 
 #include "vri/panel_layout.h"
@@ -23,31 +22,6 @@ const QColor kPanel(0x2b, 0x30, 0x36), kPanelEdge(0x4a, 0x52, 0x5c), kKey(0x3c, 
     kKeyEdge(0x69, 0x73, 0x7e), kText(0xe6, 0xea, 0xee), kCaption(0xb8, 0xc4, 0xd0),
     kHover(0x00, 0x66, 0xd7), kLit(0x5f, 0xb4, 0xff), kAmber(0xe0, 0x8a, 0x1e);
 
-bool write(const QDir& out, const QString& name, int w, int h,
-           const std::function<void(QPainter&)>& draw) {
-    bool ok = true;
-    for (int scale : {1, 2}) {
-        QImage img(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            p.scale(scale, scale);
-            draw(p);
-        }
-        QString file = name;
-        if (scale == 2)
-            file.replace(".png", "@2x.png");
-        if (!img.save(out.filePath(file))) {
-            std::fprintf(stderr, "make-pictures: cannot write %s\n",
-                         qPrintable(out.filePath(file)));
-            ok = false;
-        }
-    }
-    return ok;
-}
-
 QFont font(int px, bool bold = true) {
     QFont f("DejaVu Sans");
     f.setPixelSize(px);
@@ -66,11 +40,31 @@ void key(QPainter& p, const QRectF& r, const QString& caption) {
     p.setPen(QPen(kKeyEdge, 1));
     p.drawPath(path);
     p.setPen(kText);
+    const auto tooWide = [&](const QString& text, int px) {
+        const QFontMetrics m(font(px));
+        for (const QString& line : text.split('\n'))
+            if (m.horizontalAdvance(line) > r.width() - 3)
+                return true;
+        return false;
+    };
+    QString text = caption;
     int px = r.height() < 20 ? 8 : 9;
+    while (px > 8 && tooWide(text, px))
+        --px;
+    // A long caption on a key tall enough for two lines breaks after its "/" or at its space
+    // rather than shrinking to an unreadable size.
+    if (tooWide(text, px) && r.height() >= 20) {
+        const qsizetype slash = caption.indexOf('/'), space = caption.indexOf(' ');
+        if (slash > 0)
+            text = caption.left(slash + 1) + "\n" + caption.mid(slash + 1);
+        else if (space > 0)
+            text = caption.left(space) + "\n" + caption.mid(space + 1);
+        px = 8;
+    }
+    while (px > 6 && tooWide(text, px))
+        --px;
     p.setFont(font(px));
-    while (px > 6 && QFontMetrics(p.font()).horizontalAdvance(caption) > r.width() - 2)
-        p.setFont(font(--px));
-    p.drawText(r, Qt::AlignCenter, caption);
+    p.drawText(r, Qt::AlignCenter, text);
 }
 
 void captionAbove(QPainter& p, const Rect& r, const QString& caption) {
@@ -234,6 +228,31 @@ void lever(QPainter& p, const QRectF& r, int position, bool horizontal, bool lit
 
 } // namespace
 
+bool writePicture(const QDir& out, const QString& name, int w, int h,
+                  const std::function<void(QPainter&)>& draw) {
+    bool ok = true;
+    for (int scale : {1, 2}) {
+        QImage img(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.scale(scale, scale);
+            draw(p);
+        }
+        QString file = name;
+        if (scale == 2)
+            file.replace(".png", "@2x.png");
+        if (!img.save(out.filePath(file))) {
+            std::fprintf(stderr, "make-pictures: cannot write %s\n",
+                         qPrintable(out.filePath(file)));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 bool drawPanelPictures(const QDir& root) {
     bool ok = true;
     const QDir mcp(root.filePath("mcp")), fcu(root.filePath("fcu"));
@@ -245,12 +264,12 @@ bool drawPanelPictures(const QDir& root) {
             const PanelPicture& pic = panelPicture(type, block);
             const QDir& dir = type == 3 ? fcu : mcp;
             const QString title = type == 3 ? airbusTitles[block - 1] : boeingTitles[block - 1];
-            ok &= write(dir, QString::fromStdString(pic.file), pic.width, pic.height,
-                        [&](QPainter& p) { drawPanel(p, pic, title); });
+            ok &= writePicture(dir, QString::fromStdString(pic.file), pic.width, pic.height,
+                               [&](QPainter& p) { drawPanel(p, pic, title); });
         }
     const PanelPicture& cdu = cduPicture();
-    ok &= write(mcp, QString::fromStdString(cdu.file), cdu.width, cdu.height,
-                [&](QPainter& p) { drawCdu(p, cdu); });
+    ok &= writePicture(mcp, QString::fromStdString(cdu.file), cdu.width, cdu.height,
+                       [&](QPainter& p) { drawCdu(p, cdu); });
 
     // Hotspot overlays, by the size of their controls.
     struct Overlay {
@@ -266,23 +285,24 @@ bool drawPanelPictures(const QDir& root) {
     };
     for (const Overlay& o : overlays)
         for (bool hover : {false, true})
-            ok &= write(*o.dir, o.base + (hover ? "_hover.png" : "_inactive.png"), o.w, o.h,
-                        [&](QPainter& p) { frame(p, QRectF(0, 0, o.w, o.h), o.round, hover); });
+            ok &= writePicture(
+                *o.dir, o.base + (hover ? "_hover.png" : "_inactive.png"), o.w, o.h,
+                [&](QPainter& p) { frame(p, QRectF(0, 0, o.w, o.h), o.round, hover); });
     // The CDU's line select and function keys are smaller or wider than its letter keys: the
     // page scales the overlay, which is only a frame.
     const QString knobSlotNames[] = {"A_show",      "A_plus", "A_plusfast", "A_minus",
                                      "A_minusfast", "press",  "pull"};
     for (const QDir* dir : {&mcp, &fcu})
         for (const QString letter : {"", "e", "m", "r"}) {
-            ok &= write(*dir, letter + "knob_inactive.png", 52, 52,
-                        [](QPainter& p) { frame(p, QRectF(0, 0, 52, 52), true, false); });
-            ok &= write(*dir, letter + "knob_empty.png", 52, 52,
-                        [](QPainter& p) { frame(p, QRectF(0, 0, 52, 52), true, false); });
-            ok &= write(*dir, letter + "knob_hover.png", 52, 52,
-                        [](QPainter& p) { frame(p, QRectF(0, 0, 52, 52), true, true); });
+            ok &= writePicture(*dir, letter + "knob_inactive.png", 52, 52,
+                               [](QPainter& p) { frame(p, QRectF(0, 0, 52, 52), true, false); });
+            ok &= writePicture(*dir, letter + "knob_empty.png", 52, 52,
+                               [](QPainter& p) { frame(p, QRectF(0, 0, 52, 52), true, false); });
+            ok &= writePicture(*dir, letter + "knob_hover.png", 52, 52,
+                               [](QPainter& p) { frame(p, QRectF(0, 0, 52, 52), true, true); });
             for (const QString& s : knobSlotNames)
-                ok &= write(*dir, letter + "knob_" + s + ".png", 52, 52,
-                            [&](QPainter& p) { knobSlot(p, 52, s); });
+                ok &= writePicture(*dir, letter + "knob_" + s + ".png", 52, 52,
+                                   [&](QPainter& p) { knobSlot(p, 52, s); });
         }
     const std::pair<const char*, int> switches[] = {{"switch_inactive.png", 0},
                                                     {"switch_center.png", 0},
@@ -290,7 +310,7 @@ bool drawPanelPictures(const QDir& root) {
                                                     {"switch_down.png", 1}};
     for (auto [name, pos] : switches) {
         const bool lit = QString(name) != "switch_inactive.png";
-        ok &= write(mcp, name, 22, 44, [&](QPainter& p) {
+        ok &= writePicture(mcp, name, 22, 44, [&](QPainter& p) {
             const QRectF r(0, 0, 22, 44);
             frame(p, r, false, lit);
             lever(p, r, pos, false, lit && pos != 0);
@@ -302,7 +322,7 @@ bool drawPanelPictures(const QDir& root) {
                                                    {"toggle_right.png", 1}};
     for (auto [name, pos] : toggles) {
         const bool lit = QString(name) != "toggle_inactive.png";
-        ok &= write(fcu, name, 44, 22, [&](QPainter& p) {
+        ok &= writePicture(fcu, name, 44, 22, [&](QPainter& p) {
             const QRectF r(0, 0, 44, 22);
             frame(p, r, false, lit);
             lever(p, r, pos, true, lit);

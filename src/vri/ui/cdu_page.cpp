@@ -1,18 +1,15 @@
 #include "vri/ui/cdu_page.h"
 
-#include "link/sim_link.h"
 #include "log/event_log.h"
 #include "modules/ui/action_menu_view.h"
 #include "state/current_module.h"
 #include "state/folders.h"
-#include "util/dialogs.h"
 #include "util/ui/qt_text.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -24,8 +21,12 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
     setObjectName("CduPage");
     presets_ = std::make_unique<PresetGroups>(*this);
     byIndex_.resize(kCduEntries, nullptr);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 0, 0, 0);
+    // The picture with the slot columns beside it, the ident and presets below both: the
+    // preset row is wider than the picture and would push the columns off the page.
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    v->addLayout(top);
 
     const PanelPicture& pic = cduPicture();
     const QString folder = qpath(programFolders().mcpImagesFolder);
@@ -36,39 +37,11 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
         panelPixmap(folder, pic.file, "GotoCDU - Error changing image ", devicePixelRatioF()));
     for (const PanelControl& c : pic.controls)
         hotspots_.push_back(new Hotspot(this, 0, c, folder, panel));
-    auto* left = new QVBoxLayout;
-    left->addWidget(panel);
-    auto* presetBox = new QGroupBox("CDU Presets");
-    auto* pv = new QVBoxLayout(presetBox);
-    auto* identRow = new QHBoxLayout;
-    identRow->addWidget(new QLabel("Ident:"));
-    ident_ = new QLineEdit;
-    ident_->setObjectName("edtCDU2_Ident");
-    ident_->setMaxLength(4);
-    ident_->setFixedWidth(60);
-    connect(ident_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        VriConfig& cfg = vriConfig();
-        cfg.cdu[0].value = t.toStdString();
-        if (!cfg.loading)
-            markChanged(std::nullopt);
-    });
-    identRow->addWidget(ident_);
-    identRow->addStretch();
-    pv->addLayout(identRow);
-    auto* group = new PresetGroup(kCdu, 1);
-    group->setObjectName("gbPresetsCDU2");
-    presets_->add(group);
-    pv->addWidget(group);
-    left->addWidget(presetBox);
-    left->addStretch();
-    h->addLayout(left);
+    top->addWidget(panel, 0, Qt::AlignTop);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* lines = new QWidget;
-    auto* columns = new QHBoxLayout(lines);
-    columns->setContentsMargins(0, 0, 0, 0);
+    // No scroll area of their own: the lines fit the window, and a short screen scrolls the
+    // main window.
+    auto* columns = new QHBoxLayout;
     // The line select and function keys in one column, the letters and the rest beside.
     const auto groups = lineGroups(0, kCdu, 1);
     const int columnOf[] = {0, 0, 0, 1, 2};
@@ -97,9 +70,28 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
     }
     for (auto* c : column)
         c->addStretch();
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(lines);
-    h->addWidget(scroll, 1);
+    top->addLayout(columns, 1);
+
+    auto* presetBox = new QGroupBox("CDU Presets");
+    auto* pv = new QHBoxLayout(presetBox);
+    pv->addWidget(new QLabel("Ident:"));
+    ident_ = new QLineEdit;
+    ident_->setObjectName("edtCDU2_Ident");
+    ident_->setMaxLength(4);
+    ident_->setFixedWidth(60);
+    connect(ident_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        VriConfig& cfg = vriConfig();
+        cfg.cdu[0].value = t.toStdString();
+        if (!cfg.loading)
+            markChanged(std::nullopt);
+    });
+    pv->addWidget(ident_);
+    auto* group = new PresetGroup(kCdu, 1);
+    group->setObjectName("gbPresetsCDU2");
+    presets_->add(group);
+    pv->addWidget(group, 1);
+    v->addWidget(presetBox);
+    v->addStretch();
 }
 
 CduPage::~CduPage() {
@@ -179,16 +171,7 @@ bool CduPage::GotoCDU() {
     clearCurrent();
     clearChanges();
     if (currentModule().hasModule()) {
-        ActionMenuHub& hub = actionMenuHub();
-        hub.controller().setPanelTarget(this);
-        hub.setLoaderHost(this);
-        entering_ = true;
-        try {
-            hub.aircraftMenuLoader(MenuPage::Cdu);
-        } catch (const std::exception& e) {
-            _log(std::string("GotoCDU - Error building the action menu ") + e.what(), 99);
-        }
-        entering_ = false;
+        rebuildActionMenu("GotoCDU");
         cfg.openCduForAircraft(currentModule().moduleName);
     }
     refreshSlots();
@@ -203,24 +186,11 @@ void CduPage::save() {
     cfg.pageWideOperation = true;
     cfg.CDUConfigSave(false);
     loadConfig();
-    presets_->resetLists();
-    cfg.pageWideOperation = false;
-    clearChanges();
-    if (isSimulatorModule(currentModule()))
-        RequestConfigReload();
-    emit saved();
+    finishSave();
 }
 
-void CduPage::revert() {
-    if (dialogs().message(DialogKind::Confirmation, "MERVO", "Revert back to saved config?",
-                          ButtonYes | ButtonNo, ButtonNo) != ButtonYes)
-        return;
-    VriConfig& cfg = vriConfig();
-    cfg.pageWideOperation = true;
-    setPanelChanged(false);
-    emit revertRequested();
+void CduPage::resetPresetLists() {
     presets_->resetLists();
-    cfg.pageWideOperation = false;
 }
 
 void CduPage::saveAircraftConfig() {

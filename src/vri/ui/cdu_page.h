@@ -12,7 +12,7 @@ class QLineEdit;
 
 namespace mervo::vri {
 
-class CduPage : public PanelPage, public PresetHost, public MenuLoaderHost {
+class CduPage : public PanelPage, public PresetHost {
     Q_OBJECT
 public:
     explicit CduPage(QWidget* parent = nullptr);
@@ -23,7 +23,6 @@ public:
     // Entering the page (GotoCDU); false when the CDU is disabled.
     bool GotoCDU();
     void save();
-    void revert();
 
     PresetGroups* presets() const { return presets_.get(); }
     QLineEdit* identBox() const { return ident_; }
@@ -48,6 +47,7 @@ protected:
     SlotLineLabel* lineOf(Hotspot* h, size_t slot) override;
     Hotspot* hotspotOf(SlotLineLabel* l) override;
     bool hotspotActive(Hotspot*) override { return true; }
+    void resetPresetLists() override;
 
 private:
     void loadConfig();
@@ -55,7 +55,6 @@ private:
     std::vector<Hotspot*> hotspots_;
     std::vector<SlotLineLabel*> byIndex_; // by CDU entry
     QLineEdit* ident_ = nullptr;
-    bool entering_ = false;
 };
 
 } // namespace mervo::vri

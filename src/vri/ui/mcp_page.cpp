@@ -1,12 +1,11 @@
 #include "vri/ui/mcp_page.h"
 
-#include "app/ui/picture_button.h"
-#include "link/sim_link.h"
 #include "log/event_log.h"
 #include "modules/ui/action_menu_view.h"
 #include "state/current_module.h"
 #include "state/folders.h"
 #include "util/dialogs.h"
+#include "util/ui/picture_button.h"
 #include "util/ui/qt_text.h"
 #include "vri/conversion.h"
 
@@ -610,16 +609,7 @@ bool McpPage::GotoVRI() {
     adaptToPanelType(false);
     // 2.
     if (currentModule().hasModule()) {
-        ActionMenuHub& hub = actionMenuHub();
-        hub.controller().setPanelTarget(this);
-        hub.setLoaderHost(this);
-        entering_ = true;
-        try {
-            hub.aircraftMenuLoader(MenuPage::Mcp);
-        } catch (const std::exception& e) {
-            _log(std::string("GotoVRI - Error building the action menu ") + e.what(), 99);
-        }
-        entering_ = false;
+        rebuildActionMenu("GotoVRI");
         cfg.openMcpForAircraft(moduleName(), type_);
         refreshSlots();
         recomputeLockAfterLoad();
@@ -670,28 +660,13 @@ void McpPage::save(bool ctrl) {
     // 3.
     adaptToPanelType();
     loadConfig();
-    if (PresetGroups* p = presets())
-        p->resetLists();
-    cfg.pageWideOperation = false;
-    clearChanges();
-    // 4.
-    if (isSimulatorModule(currentModule()))
-        RequestConfigReload();
-    // 5.
-    emit saved();
+    // 4. and 5.
+    finishSave();
 }
 
-void McpPage::revert() {
-    if (dialogs().message(DialogKind::Confirmation, "MERVO", "Revert back to saved config?",
-                          ButtonYes | ButtonNo, ButtonNo) != ButtonYes)
-        return;
-    VriConfig& cfg = vriConfig();
-    cfg.pageWideOperation = true;
-    setPanelChanged(false);
-    emit revertRequested();
+void McpPage::resetPresetLists() {
     if (PresetGroups* p = presets())
         p->resetLists();
-    cfg.pageWideOperation = false;
 }
 
 void McpPage::saveAircraftConfig() {

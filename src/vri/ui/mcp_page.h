@@ -22,7 +22,7 @@ class PictureButton;
 
 namespace mervo::vri {
 
-class McpPage : public PanelPage, public PresetHost, public MenuLoaderHost {
+class McpPage : public PanelPage, public PresetHost {
     Q_OBJECT
 public:
     explicit McpPage(QWidget* parent = nullptr);
@@ -32,9 +32,8 @@ public:
     bool enterFromHeader();
     // Entering the page (GotoVRI); false when the MCP is disabled or has no type.
     bool GotoVRI();
-    // The header Save (Ctrl: Propagate) and Revert while this page is current.
+    // The header Save (Ctrl: Propagate) while this page is current.
     void save(bool ctrl);
-    void revert();
 
     int type() const { return type_; }
     int block() const { return block_; }
@@ -73,6 +72,7 @@ protected:
     SlotLineLabel* lineOf(Hotspot* h, size_t slot) override;
     Hotspot* hotspotOf(SlotLineLabel* l) override;
     bool hotspotActive(Hotspot* h) override;
+    void resetPresetLists() override;
 
 private:
     struct FamilyWidgets;
@@ -95,7 +95,6 @@ private:
     int block_ = 1;
     std::array<int, 3> modes_ = {1, 1, 1};
     bool locked_ = true;
-    bool entering_ = false;
 
     QStackedWidget* pictures_ = nullptr;
     QStackedWidget* blocks_ = nullptr;

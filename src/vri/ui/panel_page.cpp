@@ -4,6 +4,7 @@
 #include "log/event_log.h"
 #include "modules/ui/action_menu_view.h"
 #include "state/current_module.h"
+#include "util/dialogs.h"
 #include "util/ui/qt_text.h"
 
 #include <QCursor>
@@ -225,6 +226,40 @@ void PanelPage::clearCurrent() {
 void PanelPage::setPanelChanged(bool changed) {
     panelChanged_ = changed;
     emit unsavedChanged(changed);
+}
+
+void PanelPage::rebuildActionMenu(const std::string& entry) {
+    ActionMenuHub& hub = actionMenuHub();
+    hub.controller().setPanelTarget(this);
+    hub.setLoaderHost(this);
+    entering_ = true;
+    try {
+        hub.aircraftMenuLoader(menuPage());
+    } catch (const std::exception& e) {
+        _log(entry + " - Error building the action menu " + e.what(), 99);
+    }
+    entering_ = false;
+}
+
+void PanelPage::finishSave() {
+    resetPresetLists();
+    vriConfig().pageWideOperation = false;
+    clearChanges();
+    if (isSimulatorModule(currentModule()))
+        RequestConfigReload();
+    emit saved();
+}
+
+void PanelPage::revert() {
+    if (dialogs().message(DialogKind::Confirmation, "MERVO", "Revert back to saved config?",
+                          ButtonYes | ButtonNo, ButtonNo) != ButtonYes)
+        return;
+    VriConfig& cfg = vriConfig();
+    cfg.pageWideOperation = true;
+    setPanelChanged(false);
+    emit revertRequested();
+    resetPresetLists();
+    cfg.pageWideOperation = false;
 }
 
 // PanelLabelTarget ------------------------------------------------------------------------------

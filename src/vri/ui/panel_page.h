@@ -75,7 +75,7 @@ private:
     PanelPage* page_;
 };
 
-class PanelPage : public QWidget, public PanelLabelTarget {
+class PanelPage : public QWidget, public PanelLabelTarget, public MenuLoaderHost {
     Q_OBJECT
 public:
     explicit PanelPage(QWidget* parent = nullptr);
@@ -91,6 +91,9 @@ public:
     SlotLineLabel* currentLabel() const { return current_; }
     SlotLineLabel* line(const std::string& name) const;
     bool panelChanged() const { return panelChanged_; }
+
+    // The header Revert: asks, then has the module selection run again, which re-enters the page.
+    void revert();
 
     // The handlers of lines and hotspots.
     void lineEntered(SlotLineLabel* l);
@@ -120,6 +123,10 @@ protected:
     virtual Hotspot* hotspotOf(SlotLineLabel* l) = 0;
     // Whether the hotspot's block and mode take input (not mode 3 while it is switched off).
     virtual bool hotspotActive(Hotspot* h) = 0;
+    // Every change mark cleared, header Save and Revert disabled.
+    virtual void clearChanges() = 0;
+    // The page's preset lists back at "-- Presets --", their buttons disabled.
+    virtual void resetPresetLists() = 0;
 
     void addLine(SlotLineLabel* l);
     void repaintLine(SlotLineLabel* l);
@@ -130,10 +137,18 @@ protected:
     void afterMenu(std::function<void()> leave);
     void sendTest(const std::string& value);
     void setPanelChanged(bool changed);
+    // Entering with a module: the action menu rebuilt for the page, which becomes its target;
+    // a failure is logged under the entry's name (`entry`: "GotoVRI", "GotoCDU").
+    void rebuildActionMenu(const std::string& entry);
+    // The end of a header Save, once the file is written and read back: the preset lists
+    // reset, the page-wide operation over, the framework told to reload when it runs the module.
+    void finishSave();
 
     std::unordered_map<std::string, SlotLineLabel*> lines_;
     SlotLineLabel* current_ = nullptr;
     bool panelChanged_ = false;
+    // Set while the page's own entry rebuilds the menu, whose reload request it then ignores.
+    bool entering_ = false;
 
 private:
     bool menuOpen_ = false;

@@ -1,13 +1,13 @@
 // The main window's life cycle against a running stand-in.
 #include "app/program_state.h"
 #include "app/ui/main_window.h"
-#include "app/ui/picture_button.h"
 #include "console/ui/console_window.h"
 #include "link/sim_link.h"
 #include "modules/ui/module_bar.h"
 #include "state/ui/app_windows.h"
 #include "util/atomic_file.h"
 #include "util/text.h"
+#include "util/ui/picture_button.h"
 
 #include "support/log_capture.h"
 #include "support/qt/ui_test.h"

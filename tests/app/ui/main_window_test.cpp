@@ -1,11 +1,11 @@
 #include "app/program_state.h"
 #include "app/ui/main_window.h"
-#include "app/ui/picture_button.h"
 #include "console/ui/console_window.h"
 #include "settings/settings_stores.h"
 #include "state/ui/app_windows.h"
 #include "util/atomic_file.h"
 #include "util/text.h"
+#include "util/ui/picture_button.h"
 
 #include "support/log_capture.h"
 #include "support/qt/ui_test.h"

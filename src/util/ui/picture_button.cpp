@@ -1,4 +1,4 @@
-#include "app/ui/picture_button.h"
+#include "util/ui/picture_button.h"
 
 #include "log/event_log.h"
 
@@ -8,6 +8,22 @@
 #include <QPixmap>
 
 namespace mervo {
+
+QPixmap loadPicture(const QString& file, qreal ratio, QString* error) {
+    if (ratio > 1 && file.endsWith(".png")) {
+        QImageReader big(file.chopped(4) + "@2x.png");
+        QImage img = big.read();
+        if (!img.isNull()) {
+            img.setDevicePixelRatio(2);
+            return QPixmap::fromImage(img);
+        }
+    }
+    QImageReader reader(file);
+    const QImage img = reader.read();
+    if (img.isNull() && error)
+        *error = reader.errorString();
+    return img.isNull() ? QPixmap() : QPixmap::fromImage(img);
+}
 
 PictureButton::PictureButton(const QString& name, const QString& folder, QWidget* parent,
                              bool block)
@@ -37,14 +53,14 @@ void PictureButton::show(LookOp op, const std::string& suffix) {
     QString file = folder_ + "/" + QString::fromStdString(base + suffix);
     if (!QFileInfo::exists(file))
         return; // a missing look keeps the previous picture
-    QImageReader reader(file);
-    QImage img = reader.read();
-    if (img.isNull()) {
+    QString error;
+    const QPixmap pm = loadPicture(file, devicePixelRatioF(), &error);
+    if (pm.isNull()) {
         eventLog().errorLine(std::string(lookOpName(op)) + " - Error changing image " +
-                             reader.errorString().toStdString());
+                             error.toStdString());
         return;
     }
-    setPixmap(QPixmap::fromImage(img));
+    setPixmap(pm);
     repaint();
 }
 

@@ -1,11 +1,18 @@
+// Picture buttons with their looks, and the menu labels of the start page: shared by the
+// main window's header and the VRI panel pages.
 #pragma once
 
-#include "app/picture_look.h"
+#include "util/picture_look.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 
 namespace mervo {
+
+// Reads a picture; on a scaled screen (`ratio` above 1) its "@2x" twin where there is one, so
+// that it stays sharp. A null pixmap, with the reader's reason in `error`, when it cannot be read.
+QPixmap loadPicture(const QString& file, qreal ratio, QString* error = nullptr);
 
 // A button drawn with pictures: <name>_inact/_hover/_active/_dis.png in `folder`.
 class PictureButton : public QLabel {

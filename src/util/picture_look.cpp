@@ -1,4 +1,4 @@
-#include "app/picture_look.h"
+#include "util/picture_look.h"
 
 namespace mervo {
 
