@@ -11,6 +11,7 @@
 #include "vri/conversion.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -60,13 +61,16 @@ void flow(QGridLayout* grid, const std::vector<std::pair<QGroupBox*, int>>& boxe
 
 struct McpPage::FamilyWidgets {
     Family family;
-    std::array<int, 3> blockIndex{};
+    // A block is built when first shown, and in it each mode's ident, preset group and lines
+    // when that mode is first shown; until then their state lives in vriConfig() and the
+    // preset groups, and is given to them as they are built.
+    std::array<int, 3> blockIndex{-1, -1, -1};
     std::array<QStackedWidget*, 3> modeStacks{};
     std::array<std::array<QLineEdit*, 3>, 3> idents{};
     std::array<QCheckBox*, 3> unlock{};
     std::unique_ptr<PresetGroups> presets;
     std::map<std::tuple<int, int, size_t>, SlotLineLabel*> lineAt; // block, mode, slot
-    // The lines of a block and mode are built when they are first shown (RADIOS: block 4).
+    // Where a mode's lines go until they are built (RADIOS: block 4).
     std::array<std::array<QVBoxLayout*, 3>, 4> linesHost{};
     std::vector<SlotLineLabel*> all;
     QLabel* dmeNotice = nullptr;
@@ -146,7 +150,8 @@ Hotspot* McpPage::hotspot(const std::string& name) const {
 }
 
 QLineEdit* McpPage::identBox(int block, int mode) const {
-    return fam().idents[size_t(block - 1)][size_t(mode - 1)];
+    auto& f = families_[size_t(familyOf(type_))];
+    return f ? f->idents[size_t(block - 1)][size_t(mode - 1)] : nullptr;
 }
 
 // Building --------------------------------------------------------------------------------------
@@ -158,9 +163,22 @@ void McpPage::ensureBuilt(int type) {
         w->family = f;
         w->presets = std::make_unique<PresetGroups>(*this);
         families_[size_t(f)] = std::move(w);
-        for (int b = 1; b <= 3; ++b)
-            families_[size_t(f)]->blockIndex[size_t(b - 1)] = blocks_->addWidget(buildBlock(f, b));
     }
+}
+
+void McpPage::ensureBlock(int block) {
+    FamilyWidgets& fw = fam();
+    int& index = fw.blockIndex[size_t(block - 1)];
+    if (index < 0)
+        index = blocks_->addWidget(buildBlock(fw.family, block));
+}
+
+void McpPage::ensureMode(int block, int mode) {
+    ensureBlock(block);
+    FamilyWidgets& fw = fam();
+    if (!fw.idents[size_t(block - 1)][size_t(mode - 1)])
+        buildModePage(fw.family, block, mode);
+    ensureLines(block, mode);
 }
 
 void McpPage::ensurePicture(int type, int block) {
@@ -201,6 +219,7 @@ QWidget* McpPage::buildPicture(int type, int block) {
         b->apply(LookOp::Inactive);
         const int target = j.block;
         connect(b, &PictureButton::clicked, this, [this, target] { showBlock(target); });
+        b->installEventFilter(this);
         jumps_[type].push_back(b);
     }
     return page;
@@ -211,8 +230,13 @@ QWidget* McpPage::buildBlock(Family f, int block) {
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     auto* stack = new QStackedWidget;
-    for (int m = 1; m <= 3; ++m)
-        stack->addWidget(buildModePage(f, block, m));
+    for (int m = 1; m <= 3; ++m) {
+        auto* page = new QWidget;
+        auto* pv = new QVBoxLayout(page);
+        pv->setContentsMargins(0, 0, 0, 0);
+        stack->addWidget(page);
+    }
+    stack->widget(2)->setEnabled(vriConfig().block(f, block).mode3Enabled);
     families_[size_t(f)]->modeStacks[size_t(block - 1)] = stack;
     v->addWidget(stack);
     if (block == kUser)
@@ -221,12 +245,11 @@ QWidget* McpPage::buildBlock(Family f, int block) {
     return w;
 }
 
-QWidget* McpPage::buildModePage(Family f, int block, int mode) {
+void McpPage::buildModePage(Family f, int block, int mode) {
     FamilyWidgets& fw = *families_[size_t(f)];
     const int type = f == Family::Airbus ? 3 : 2;
-    auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(0, 0, 0, 0);
+    auto* v =
+        static_cast<QVBoxLayout*>(fw.modeStacks[size_t(block - 1)]->widget(mode - 1)->layout());
     auto* modeBox = new QGroupBox(QString(" %1 Mode %2 ").arg(modeGroupWord(block)).arg(mode));
     auto* h = new QHBoxLayout(modeBox);
     h->addWidget(new QLabel("Ident:"));
@@ -234,6 +257,7 @@ QWidget* McpPage::buildModePage(Family f, int block, int mode) {
     ident->setMaxLength(4);
     ident->setFixedWidth(60);
     ident->setObjectName(qs("edt" + blockWord(type, block) + std::to_string(mode) + "_Ident"));
+    ident->setText(qs(vriConfig().ident(f, block, mode)));
     connect(ident, &QLineEdit::textEdited, this, [this, f, block, mode](const QString& t) {
         VriConfig& cfg = vriConfig();
         cfg.ident(f, block, mode) = t.toStdString();
@@ -251,7 +275,6 @@ QWidget* McpPage::buildModePage(Family f, int block, int mode) {
     host->setContentsMargins(0, 0, 0, 0);
     fw.linesHost[size_t(block - 1)][size_t(mode - 1)] = host;
     v->addLayout(host);
-    return page;
 }
 
 QWidget* McpPage::buildGroups(Family f, int type, int block, int mode) {
@@ -346,6 +369,13 @@ void McpPage::ensureLines(int block, int mode) {
         repaintLine(fw.all[i]);
 }
 
+bool McpPage::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Enter || e->type() == QEvent::MouseButtonPress)
+        if (auto* jump = qobject_cast<PictureButton*>(watched))
+            touchedJumps_.insert(jump);
+    return PanelPage::eventFilter(watched, e);
+}
+
 // Slots and hotspots ----------------------------------------------------------------------------
 
 Slot& McpPage::slotOf(const SlotLineLabel& l) {
@@ -390,8 +420,11 @@ void McpPage::showBlock(int block) {
     }
     ensurePicture(type_, block);
     pictures_->setCurrentIndex(pictureIndex_[{type_, block}]);
+    ensureBlock(block);
     blocks_->setCurrentIndex(fam().blockIndex[size_t(block - 1)]);
-    for (PictureButton* j : jumps_[type_])
+    // Only a jump the mouse reached can show another look than its resting one; resetting just
+    // those spares reading the pictures again on every switch and entry.
+    for (PictureButton* j : std::exchange(touchedJumps_, {}))
         j->apply(LookOp::Inactive);
     selectMode(tabs_[size_t(block - 1)]->currentIndex() + 1);
 }
@@ -407,7 +440,7 @@ void McpPage::selectMode(int mode) {
         tabs_[b]->setCurrentIndex(mode - 1);
     }
     if (families_[size_t(familyOf(type_))]) {
-        ensureLines(block_, mode);
+        ensureMode(block_, mode);
         if (block_ == kUser)
             ensureLines(kRadios, 1);
         fam().modeStacks[b]->setCurrentIndex(mode - 1);
@@ -431,7 +464,8 @@ void McpPage::setMode3Enabled(int block, bool on) {
         const QSignalBlocker blocker(tabs_[b]);
         tabs_[b]->setTabEnabled(2, on);
     }
-    fam().modeStacks[b]->widget(2)->setEnabled(on);
+    if (QStackedWidget* stack = fam().modeStacks[b])
+        stack->widget(2)->setEnabled(on);
     if (PresetGroups* p = presets())
         p->setActive(block, 3, on);
     if (on && !cfg.pageWideOperation && !cfg.loading && changed && block == block_)
@@ -530,9 +564,10 @@ void McpPage::refreshSlots() {
     FamilyWidgets& fw = fam();
     for (int b = 1; b <= 3; ++b) {
         for (int m = 1; m <= 3; ++m) {
-            QLineEdit* e = fw.idents[size_t(b - 1)][size_t(m - 1)];
-            const QSignalBlocker blocker(e);
-            e->setText(qs(cfg.ident(fw.family, b, m)));
+            if (QLineEdit* e = fw.idents[size_t(b - 1)][size_t(m - 1)]) {
+                const QSignalBlocker blocker(e);
+                e->setText(qs(cfg.ident(fw.family, b, m)));
+            }
         }
         const bool on = cfg.block(fw.family, b).mode3Enabled;
         const bool was = cfg.loading;
