@@ -190,7 +190,7 @@ void McpPage::ensurePicture(int type, int block) {
 QWidget* McpPage::buildPicture(int type, int block) {
     const PanelPicture& pic = panelPicture(type, block);
     const QString folder = imagesFolder(type);
-    auto* page = new QWidget;
+    auto* page = new QWidget(pictures_);
     auto* panel = new QLabel(page);
     panel->setObjectName(qs("pnPanel" + std::to_string(type) + "_" + std::to_string(block)));
     panel->setGeometry(0, 0, pic.width, pic.height);
@@ -216,7 +216,10 @@ QWidget* McpPage::buildPicture(int type, int block) {
         b->setObjectName(qs("btnJump" + std::to_string(type) + "_" + std::to_string(block) + "_" +
                             std::to_string(j.block)));
         b->setGeometry(j.rect.x, j.rect.y, j.rect.w, j.rect.h);
-        b->apply(LookOp::Inactive);
+        // The button drew itself under the first type's picture name; only a type that names
+        // another picture needs it read.
+        if (blockPictureName(j.picture, type) != j.picture)
+            b->apply(LookOp::Inactive);
         const int target = j.block;
         connect(b, &PictureButton::clicked, this, [this, target] { showBlock(target); });
         b->installEventFilter(this);
@@ -225,13 +228,15 @@ QWidget* McpPage::buildPicture(int type, int block) {
     return page;
 }
 
+// Widgets are made inside their parent from the start: moving a built tree under another
+// parent walks all of it again.
 QWidget* McpPage::buildBlock(Family f, int block) {
-    auto* w = new QWidget;
+    auto* w = new QWidget(blocks_);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* stack = new QStackedWidget;
+    auto* stack = new QStackedWidget(w);
     for (int m = 1; m <= 3; ++m) {
-        auto* page = new QWidget;
+        auto* page = new QWidget(stack);
         auto* pv = new QVBoxLayout(page);
         pv->setContentsMargins(0, 0, 0, 0);
         stack->addWidget(page);
@@ -240,7 +245,7 @@ QWidget* McpPage::buildBlock(Family f, int block) {
     families_[size_t(f)]->modeStacks[size_t(block - 1)] = stack;
     v->addWidget(stack);
     if (block == kUser)
-        v->addWidget(buildRadios(f)); // the RADIOS lines come with the USER block's
+        v->addWidget(buildRadios(f, w)); // the RADIOS lines come with the USER block's
     v->addStretch();
     return w;
 }
@@ -248,12 +253,13 @@ QWidget* McpPage::buildBlock(Family f, int block) {
 void McpPage::buildModePage(Family f, int block, int mode) {
     FamilyWidgets& fw = *families_[size_t(f)];
     const int type = f == Family::Airbus ? 3 : 2;
-    auto* v =
-        static_cast<QVBoxLayout*>(fw.modeStacks[size_t(block - 1)]->widget(mode - 1)->layout());
-    auto* modeBox = new QGroupBox(QString(" %1 Mode %2 ").arg(modeGroupWord(block)).arg(mode));
+    QWidget* page = fw.modeStacks[size_t(block - 1)]->widget(mode - 1);
+    auto* v = static_cast<QVBoxLayout*>(page->layout());
+    auto* modeBox =
+        new QGroupBox(QString(" %1 Mode %2 ").arg(modeGroupWord(block)).arg(mode), page);
     auto* h = new QHBoxLayout(modeBox);
-    h->addWidget(new QLabel("Ident:"));
-    auto* ident = new QLineEdit;
+    h->addWidget(new QLabel("Ident:", modeBox));
+    auto* ident = new QLineEdit(modeBox);
     ident->setMaxLength(4);
     ident->setFixedWidth(60);
     ident->setObjectName(qs("edt" + blockWord(type, block) + std::to_string(mode) + "_Ident"));
@@ -266,7 +272,7 @@ void McpPage::buildModePage(Family f, int block, int mode) {
     });
     fw.idents[size_t(block - 1)][size_t(mode - 1)] = ident;
     h->addWidget(ident);
-    auto* presets = new PresetGroup(block, mode);
+    auto* presets = new PresetGroup(block, mode, modeBox);
     presets->setObjectName(qs("gbPresets" + blockWord(type, block) + std::to_string(mode)));
     fw.presets->add(presets);
     h->addWidget(presets, 1);
@@ -277,21 +283,21 @@ void McpPage::buildModePage(Family f, int block, int mode) {
     v->addLayout(host);
 }
 
-QWidget* McpPage::buildGroups(Family f, int type, int block, int mode) {
+QWidget* McpPage::buildGroups(Family f, int type, int block, int mode, QWidget* parent) {
     FamilyWidgets& fw = *families_[size_t(f)];
-    auto* w = new QWidget;
+    auto* w = new QWidget(parent);
     auto* grid = new QGridLayout(w);
     grid->setContentsMargins(0, 0, 0, 0);
     std::vector<std::pair<QGroupBox*, int>> boxes;
     for (const LineGroup& g : lineGroups(type, block, mode)) {
-        auto* box = new QGroupBox(qs(g.caption));
+        auto* box = new QGroupBox(qs(g.caption), w);
         auto* form = new QGridLayout(box);
         form->setContentsMargins(6, 4, 6, 4);
         form->setVerticalSpacing(1);
         int row = 0;
         for (const SlotLine& line : g.lines) {
-            auto* caption = new QLabel(qs(line.caption));
-            auto* l = new SlotLineLabel(this, f, mode, line);
+            auto* caption = new QLabel(qs(line.caption), box);
+            auto* l = new SlotLineLabel(this, f, mode, line, box);
             l->caption = caption;
             form->addWidget(caption, row, 0);
             form->addWidget(l, row, 1);
@@ -302,13 +308,14 @@ QWidget* McpPage::buildGroups(Family f, int type, int block, int mode) {
         }
         form->setColumnStretch(1, 1);
         if (block == kUser && g.caption == " Mode switchers ") {
-            auto* unlock = new QCheckBox("Unlock");
+            auto* unlock = new QCheckBox("Unlock", box);
             unlock->setObjectName(qs("cbUnlock" + blockWord(type, block) + std::to_string(mode)));
             connect(unlock, &QCheckBox::clicked, this, [this] { setSwitchersLocked(!locked_); });
             fw.unlock[size_t(mode - 1)] = unlock;
             form->addWidget(unlock, row++, 0, 1, 2);
             auto* note = new QLabel("Joystick buttons can be set to switch the panel's modes; "
-                                    "these assignments are otherwise best left as they are.");
+                                    "these assignments are otherwise best left as they are.",
+                                    box);
             note->setWordWrap(true);
             note->setStyleSheet("color: #6b7680; font-size: 10px");
             form->addWidget(note, row++, 0, 1, 2);
@@ -316,7 +323,7 @@ QWidget* McpPage::buildGroups(Family f, int type, int block, int mode) {
             continue;
         }
         if (block == kRadios && g.caption == "DME/CRS knob ") {
-            fw.dmeNotice = new QLabel("Not available\non MCP1");
+            fw.dmeNotice = new QLabel("Not available\non MCP1", box);
             fw.dmeNotice->setObjectName("lbDmeNotice");
             fw.dmeNotice->setStyleSheet("color: #b03030");
             fw.dmeNotice->setVisible(false);
@@ -328,19 +335,20 @@ QWidget* McpPage::buildGroups(Family f, int type, int block, int mode) {
     return w;
 }
 
-QWidget* McpPage::buildRadios(Family f) {
+QWidget* McpPage::buildRadios(Family f, QWidget* parent) {
     FamilyWidgets& fw = *families_[size_t(f)];
     const int type = f == Family::Airbus ? 3 : 2;
-    auto* w = new QGroupBox(" RADIOS ");
+    auto* w = new QGroupBox(" RADIOS ", parent);
     auto* v = new QVBoxLayout(w);
     auto* top = new QHBoxLayout;
-    auto* presets = new PresetGroup(kRadios, 1);
+    auto* presets = new PresetGroup(kRadios, 1, w);
     presets->setTitle(" Radios ");
     presets->setObjectName(qs("gbPresets" + blockWord(type, kRadios)));
     fw.presets->add(presets);
     top->addWidget(presets, 1);
     auto* note = new QLabel("These assignments extend the radios unit's built-in behaviour: its "
-                            "default actions run anyway.");
+                            "default actions run anyway.",
+                            w);
     note->setWordWrap(true);
     note->setStyleSheet("color: #6b7680; font-size: 10px");
     top->addWidget(note, 1);
@@ -358,7 +366,7 @@ void McpPage::ensureLines(int block, int mode) {
     if (!host)
         return;
     const size_t before = fw.all.size();
-    host->addWidget(buildGroups(fw.family, type_, block, mode));
+    host->addWidget(buildGroups(fw.family, type_, block, mode, host->parentWidget()));
     host = nullptr;
     for (size_t i = before; i < fw.all.size(); ++i)
         adaptLine(fw.all[i]);

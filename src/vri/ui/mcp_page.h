@@ -85,8 +85,8 @@ private:
     QWidget* buildPicture(int type, int block);
     QWidget* buildBlock(Family f, int block);
     void buildModePage(Family f, int block, int mode);
-    QWidget* buildGroups(Family f, int type, int block, int mode);
-    QWidget* buildRadios(Family f);
+    QWidget* buildGroups(Family f, int type, int block, int mode, QWidget* parent);
+    QWidget* buildRadios(Family f, QWidget* parent);
     FamilyWidgets& fam() const;
     void ensureLines(int block, int mode);
     void ensurePicture(int type, int block);

@@ -93,16 +93,24 @@ void SlotLineLabel::setBold(bool on) {
 }
 
 void SlotLineLabel::restyle() {
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, highlighted_ ? kHighlight
-                                       : changed_   ? kChanged
-                                       : empty_     ? kEmpty
-                                                    : kAssigned);
-    setPalette(pal);
-    QFont f = font();
-    f.setBold(highlighted_ || bold_);
-    f.setUnderline(underlined_);
-    setFont(f);
+    // Setting a palette or font walks the widget's style and events even when nothing differs,
+    // and every line is styled as it is built and again as its slot is shown.
+    const QColor colour = highlighted_ ? kHighlight
+                          : changed_   ? kChanged
+                          : empty_     ? kEmpty
+                                       : kAssigned;
+    if (palette().color(QPalette::WindowText) != colour) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, colour);
+        setPalette(pal);
+    }
+    const bool bold = highlighted_ || bold_;
+    if (font().bold() != bold || font().underline() != underlined_) {
+        QFont f = font();
+        f.setBold(bold);
+        f.setUnderline(underlined_);
+        setFont(f);
+    }
 }
 
 void SlotLineLabel::enterEvent(QEnterEvent* e) {

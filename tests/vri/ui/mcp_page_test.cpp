@@ -359,6 +359,35 @@ private slots:
         QVERIFY(pullButton->pixmap().isNull());
     }
 
+    void blockJumpsShowTheTypesPictureAndRestAfterTheMouse() {
+        Demo demo(2);
+        McpPage page;
+        QVERIFY(page.GotoVRI());
+        const QString folder = qpath(programFolders().mcpImagesFolder);
+        if (!QFile::exists(folder + "/efis_mcp2_hover.png"))
+            QSKIP("the pictures are not built");
+        auto look = [](QLabel* l) {
+            return l->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        auto picture = [&](const char* name) {
+            return QImage(folder + "/" + name).convertToFormat(QImage::Format_ARGB32);
+        };
+        auto* toMcp = child<QLabel>(page, "btnJump2_1_2");
+        auto* toUser = child<QLabel>(page, "btnJump2_1_3");
+        QCOMPARE(look(toMcp), picture("efis_mcp2_inact.png"));
+        QCOMPARE(look(toUser), picture("user_inact.png"));
+        enter(toMcp);
+        QCOMPARE(look(toMcp), picture("efis_mcp2_hover.png"));
+        QTest::mouseClick(toMcp, Qt::LeftButton);
+        QCOMPARE(page.block(), kMcp);
+        page.showBlock(kEfis);
+        QCOMPARE(look(toMcp), picture("efis_mcp2_inact.png"));
+        // And on entering again, wherever the mouse left it.
+        enter(toUser);
+        QVERIFY(page.GotoVRI());
+        QCOMPARE(look(toUser), picture("user_inact.png"));
+    }
+
     void rightClickTestsTheSlotOnlyInTheSimulatorsModule() {
         Demo demo;
         McpPage page;
