@@ -150,10 +150,14 @@ void CduPage::markChanged(std::optional<PanelBlock>) {
 }
 
 void CduPage::clearChanges() {
+    clearMarks();
+    repaintLines();
+}
+
+void CduPage::clearMarks() {
     vriConfig().clearChangeMarks();
     presets_->clearModified();
     setPanelChanged(false);
-    repaintLines();
 }
 
 void CduPage::loadConfig() {
@@ -177,7 +181,8 @@ bool CduPage::GotoCDU() {
         return false;
     presets_->resetLists();
     clearCurrent();
-    clearChanges();
+    // The lines are painted once, after the file is in.
+    clearMarks();
     if (currentModule().hasModule()) {
         ActionMenuHub& hub = actionMenuHub();
         hub.controller().setPanelTarget(this);
@@ -191,8 +196,8 @@ bool CduPage::GotoCDU() {
         entering_ = false;
         cfg.openCduForAircraft(currentModule().moduleName);
     }
+    clearMarks();
     refreshSlots();
-    clearChanges();
     setFocus();
     return true;
 }

@@ -530,6 +530,15 @@ private slots:
         emit page.identBox()->textEdited("B77");
         QVERIFY(page.panelChanged());
         QCOMPARE(vriConfig().cdu[0].value, std::string("B77"));
+        // Entering again (a module change) shows the file's slots, unmarked.
+        QTest::mousePress(a, Qt::LeftButton);
+        choose("APU start");
+        QCOMPARE(colour(a), kRed);
+        QVERIFY(page.GotoCDU());
+        QCOMPARE(a->text(), QString("Do nothing"));
+        QVERIFY(colour(a) != kRed);
+        QCOMPARE(page.identBox()->text(), QString("B738"));
+        QVERIFY(!page.panelChanged());
         vriConfig().cduEnabled = false;
         QVERIFY(!page.GotoCDU());
     }
