@@ -11,7 +11,6 @@
 #include "vri/vri_config.h"
 
 #include <QApplication>
-#include <QPixmapCache>
 
 #include <benchmark/benchmark.h>
 
@@ -103,7 +102,7 @@ void BM_EnterMcpPage(benchmark::State& state) {
     PageFiles files;
     files.use();
     for (auto _ : state) {
-        QPixmapCache::clear(); // pictures included
+        clearPanelPixmaps(); // pictures included
         auto page = std::make_unique<McpPage>();
         page->resize(890, 690);
         if (!page->GotoVRI()) {
@@ -138,7 +137,7 @@ void BM_EnterCduPage(benchmark::State& state) {
     PageFiles files;
     files.use();
     for (auto _ : state) {
-        QPixmapCache::clear();
+        clearPanelPixmaps();
         auto page = std::make_unique<CduPage>();
         page->resize(890, 690);
         if (!page->GotoCDU()) {

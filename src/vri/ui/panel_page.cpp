@@ -6,11 +6,12 @@
 #include "state/current_module.h"
 #include "util/ui/qt_text.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPixmapCache>
 
 namespace mervo::vri {
 
@@ -19,13 +20,30 @@ const QColor kAssigned(0x43, 0x4E, 0x54), kEmpty(0xA6, 0xB0, 0xBB), kChanged(Qt:
     kHighlight(0x00, 0x66, 0xD7);
 }
 
+namespace {
+// Every picture read, kept to the end: the two folders hold a few hundred small ones, and the
+// large panel pictures are held by their pages anyway. Qt's pixmap cache would drop pictures
+// beyond its size limit, which the "@2x" drawings of a scaled screen reach.
+QHash<QString, QPixmap>& pictures() {
+    static QHash<QString, QPixmap> read;
+    // Pixmaps go before the application does.
+    static const bool once = (qAddPostRoutine(clearPanelPixmaps), true);
+    (void)once;
+    return read;
+}
+} // namespace
+
+void clearPanelPixmaps() {
+    pictures().clear();
+}
+
 QPixmap panelPixmap(const QString& folder, const std::string& name, const std::string& logText,
                     qreal ratio) {
     const QString file = folder + "/" + qs(name);
     const QString key = file + (ratio > 1 ? "@2" : "@1");
+    if (auto it = pictures().constFind(key); it != pictures().constEnd())
+        return *it;
     QPixmap pm;
-    if (QPixmapCache::find(key, &pm))
-        return pm;
     if (ratio > 1) {
         QString big = file;
         big.replace(".png", "@2x.png");
@@ -38,7 +56,7 @@ QPixmap panelPixmap(const QString& folder, const std::string& name, const std::s
              99);
         return {};
     }
-    QPixmapCache::insert(key, pm);
+    pictures().insert(key, pm);
     return pm;
 }
 

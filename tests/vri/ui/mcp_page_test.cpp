@@ -334,7 +334,7 @@ private slots:
         // A knob's hotspot lights all its lines; a missing picture is logged, nothing more.
         test::LogCapture log;
         fs::remove(programFolders().mcpImagesFolder / "knob_hover.png");
-        QPixmapCache::clear();
+        clearPanelPixmaps();
         Hotspot* mins = page.hotspot("shpEFIS_MINS");
         enter(mins);
         for (const char* n : {"lbEFIS1_MINS_A_show", "lbEFIS1_MINS_press"})
@@ -386,6 +386,19 @@ private slots:
         enter(toUser);
         QVERIFY(page.GotoVRI());
         QCOMPARE(look(toUser), picture("user_inact.png"));
+    }
+
+    void aPictureIsReadOnceHoweverFullQtsPixmapCacheIs() {
+        Demo demo;
+        const QString folder = qpath(programFolders().mcpImagesFolder);
+        if (!QFile::exists(folder + "/panel_efis.png"))
+            QSKIP("the pictures are not built");
+        const int limit = QPixmapCache::cacheLimit();
+        QPixmapCache::setCacheLimit(1); // KiB: less than any panel picture
+        const qint64 first = panelPixmap(folder, "panel_efis.png", "", 1).cacheKey();
+        const qint64 again = panelPixmap(folder, "panel_efis.png", "", 1).cacheKey();
+        QPixmapCache::setCacheLimit(limit);
+        QCOMPARE(again, first);
     }
 
     void rightClickTestsTheSlotOnlyInTheSimulatorsModule() {
