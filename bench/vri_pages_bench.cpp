@@ -11,6 +11,7 @@
 #include "vri/vri_config.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 
 #include <benchmark/benchmark.h>
 
@@ -102,7 +103,9 @@ void BM_EnterMcpPage(benchmark::State& state) {
     PageFiles files;
     files.use();
     for (auto _ : state) {
-        clearPanelPixmaps(); // pictures included
+        // Pictures included: the page's own and Qt's, which QPixmap::load keeps as well.
+        clearPanelPixmaps();
+        QPixmapCache::clear();
         auto page = std::make_unique<McpPage>();
         page->resize(890, 690);
         if (!page->GotoVRI()) {
@@ -138,6 +141,7 @@ void BM_EnterCduPage(benchmark::State& state) {
     files.use();
     for (auto _ : state) {
         clearPanelPixmaps();
+        QPixmapCache::clear();
         auto page = std::make_unique<CduPage>();
         page->resize(890, 690);
         if (!page->GotoCDU()) {
