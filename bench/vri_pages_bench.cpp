@@ -1,10 +1,12 @@
-// Entering the MCP page of a module whose MCP2 file assigns every slot of every mode, offscreen:
-// the first entry builds the page and loads its pictures, a later one reuses them. Both open
-// the aircraft's file as entering does (load, save with a backup, load) and rebuild the action
-// menu; BM_VriConfigLoad beside them is the file's own share.
+// Entering the MCP and CDU pages of a module whose files assign every slot of every mode,
+// offscreen: the first entry builds the page and loads its pictures, a later one reuses them.
+// Both open the aircraft's file as entering does and rebuild the action menu; BM_VriConfigLoad
+// beside them is the file's own share. Freeing a page is not entering it: the program keeps its
+// pages to the end, so the first-entry benchmarks free theirs outside the timing.
 #include "modules/ui/action_menu_view.h"
 #include "state/current_module.h"
 #include "state/folders.h"
+#include "vri/ui/cdu_page.h"
 #include "vri/ui/mcp_page.h"
 #include "vri/vri_config.h"
 
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 
 using namespace mervo;
 using namespace mervo::vri;
@@ -61,6 +64,11 @@ struct PageFiles {
             }
         }
         c.VRIConfigSave(2, false);
+        c.cduEnabled = true;
+        for (size_t i = 1; i < c.cdu.size(); ++i)
+            c.cdu[i].value = "Bench key " + std::to_string(i);
+        c.cdu[0].value = "B738";
+        c.CDUConfigSave(false);
         ModuleSelection& s = currentModule();
         s.moduleName = kModule;
         s.selectedText = std::string("  ") + kModule;
@@ -95,14 +103,20 @@ void BM_EnterMcpPage(benchmark::State& state) {
     PageFiles files;
     files.use();
     for (auto _ : state) {
-        QPixmapCache::clear(); // pictures included
-        McpPage page;
-        page.resize(890, 690);
-        if (!page.GotoVRI()) {
+        // Pictures included: the page's own and Qt's, which QPixmap::load keeps as well.
+        clearPanelPixmaps();
+        QPixmapCache::clear();
+        auto page = std::make_unique<McpPage>();
+        page->resize(890, 690);
+        if (!page->GotoVRI()) {
             state.SkipWithError("the page was not entered");
             break;
         }
-        benchmark::DoNotOptimize(page.currentLabel());
+        benchmark::DoNotOptimize(page->currentLabel());
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::processEvents(); // what the pages posted goes with them
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_EnterMcpPage)->Unit(benchmark::kMillisecond);
@@ -119,6 +133,42 @@ void BM_ReenterMcpPage(benchmark::State& state) {
         benchmark::DoNotOptimize(page.GotoVRI());
 }
 BENCHMARK(BM_ReenterMcpPage)->Unit(benchmark::kMillisecond);
+
+void BM_EnterCduPage(benchmark::State& state) {
+    ensureApplication();
+    Restore restore;
+    PageFiles files;
+    files.use();
+    for (auto _ : state) {
+        clearPanelPixmaps();
+        QPixmapCache::clear();
+        auto page = std::make_unique<CduPage>();
+        page->resize(890, 690);
+        if (!page->GotoCDU()) {
+            state.SkipWithError("the page was not entered");
+            break;
+        }
+        benchmark::DoNotOptimize(page->currentLabel());
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EnterCduPage)->Unit(benchmark::kMillisecond);
+
+void BM_ReenterCduPage(benchmark::State& state) {
+    ensureApplication();
+    Restore restore;
+    PageFiles files;
+    files.use();
+    CduPage page;
+    page.resize(890, 690);
+    page.GotoCDU();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(page.GotoCDU());
+}
+BENCHMARK(BM_ReenterCduPage)->Unit(benchmark::kMillisecond);
 
 // The MCP file of the same module, loaded alone.
 void BM_McpPageFileLoad(benchmark::State& state) {

@@ -142,10 +142,14 @@ void CduPage::markChanged(std::optional<PanelBlock>) {
 }
 
 void CduPage::clearChanges() {
+    clearMarks();
+    repaintLines();
+}
+
+void CduPage::clearMarks() {
     vriConfig().clearChangeMarks();
     presets_->clearModified();
     setPanelChanged(false);
-    repaintLines();
 }
 
 void CduPage::loadConfig() {
@@ -169,13 +173,14 @@ bool CduPage::GotoCDU() {
         return false;
     presets_->resetLists();
     clearCurrent();
-    clearChanges();
+    // The lines are painted once, after the file is in.
+    clearMarks();
     if (currentModule().hasModule()) {
         rebuildActionMenu("GotoCDU");
         cfg.openCduForAircraft(currentModule().moduleName);
     }
+    clearMarks();
     refreshSlots();
-    clearChanges();
     setFocus();
     return true;
 }

@@ -51,6 +51,8 @@ protected:
 
 private:
     void loadConfig();
+    // Clear changes without painting the lines.
+    void clearMarks();
     std::unique_ptr<PresetGroups> presets_;
     std::vector<Hotspot*> hotspots_;
     std::vector<SlotLineLabel*> byIndex_; // by CDU entry

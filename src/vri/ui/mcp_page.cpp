@@ -10,6 +10,7 @@
 #include "vri/conversion.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,13 +60,16 @@ void flow(QGridLayout* grid, const std::vector<std::pair<QGroupBox*, int>>& boxe
 
 struct McpPage::FamilyWidgets {
     Family family;
-    std::array<int, 3> blockIndex{};
+    // A block is built when first shown, and in it each mode's ident, preset group and lines
+    // when that mode is first shown; until then their state lives in vriConfig() and the
+    // preset groups, and is given to them as they are built.
+    std::array<int, 3> blockIndex{-1, -1, -1};
     std::array<QStackedWidget*, 3> modeStacks{};
     std::array<std::array<QLineEdit*, 3>, 3> idents{};
     std::array<QCheckBox*, 3> unlock{};
     std::unique_ptr<PresetGroups> presets;
     std::map<std::tuple<int, int, size_t>, SlotLineLabel*> lineAt; // block, mode, slot
-    // The lines of a block and mode are built when they are first shown (RADIOS: block 4).
+    // Where a mode's lines go until they are built (RADIOS: block 4).
     std::array<std::array<QVBoxLayout*, 3>, 4> linesHost{};
     std::vector<SlotLineLabel*> all;
     QLabel* dmeNotice = nullptr;
@@ -145,7 +149,8 @@ Hotspot* McpPage::hotspot(const std::string& name) const {
 }
 
 QLineEdit* McpPage::identBox(int block, int mode) const {
-    return fam().idents[size_t(block - 1)][size_t(mode - 1)];
+    auto& f = families_[size_t(familyOf(type_))];
+    return f ? f->idents[size_t(block - 1)][size_t(mode - 1)] : nullptr;
 }
 
 // Building --------------------------------------------------------------------------------------
@@ -157,9 +162,22 @@ void McpPage::ensureBuilt(int type) {
         w->family = f;
         w->presets = std::make_unique<PresetGroups>(*this);
         families_[size_t(f)] = std::move(w);
-        for (int b = 1; b <= 3; ++b)
-            families_[size_t(f)]->blockIndex[size_t(b - 1)] = blocks_->addWidget(buildBlock(f, b));
     }
+}
+
+void McpPage::ensureBlock(int block) {
+    FamilyWidgets& fw = fam();
+    int& index = fw.blockIndex[size_t(block - 1)];
+    if (index < 0)
+        index = blocks_->addWidget(buildBlock(fw.family, block));
+}
+
+void McpPage::ensureMode(int block, int mode) {
+    ensureBlock(block);
+    FamilyWidgets& fw = fam();
+    if (!fw.idents[size_t(block - 1)][size_t(mode - 1)])
+        buildModePage(fw.family, block, mode);
+    ensureLines(block, mode);
 }
 
 void McpPage::ensurePicture(int type, int block) {
@@ -171,7 +189,7 @@ void McpPage::ensurePicture(int type, int block) {
 QWidget* McpPage::buildPicture(int type, int block) {
     const PanelPicture& pic = panelPicture(type, block);
     const QString folder = imagesFolder(type);
-    auto* page = new QWidget;
+    auto* page = new QWidget(pictures_);
     auto* panel = new QLabel(page);
     panel->setObjectName(qs("pnPanel" + std::to_string(type) + "_" + std::to_string(block)));
     panel->setGeometry(0, 0, pic.width, pic.height);
@@ -197,42 +215,54 @@ QWidget* McpPage::buildPicture(int type, int block) {
         b->setObjectName(qs("btnJump" + std::to_string(type) + "_" + std::to_string(block) + "_" +
                             std::to_string(j.block)));
         b->setGeometry(j.rect.x, j.rect.y, j.rect.w, j.rect.h);
-        b->apply(LookOp::Inactive);
+        // The button drew itself under the first type's picture name; only a type that names
+        // another picture needs it read.
+        if (blockPictureName(j.picture, type) != j.picture)
+            b->apply(LookOp::Inactive);
         const int target = j.block;
         connect(b, &PictureButton::clicked, this, [this, target] { showBlock(target); });
+        b->installEventFilter(this);
         jumps_[type].push_back(b);
     }
     return page;
 }
 
+// Widgets are made inside their parent from the start: moving a built tree under another
+// parent walks all of it again.
 QWidget* McpPage::buildBlock(Family f, int block) {
-    auto* w = new QWidget;
+    auto* w = new QWidget(blocks_);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* stack = new QStackedWidget;
-    for (int m = 1; m <= 3; ++m)
-        stack->addWidget(buildModePage(f, block, m));
+    auto* stack = new QStackedWidget(w);
+    for (int m = 1; m <= 3; ++m) {
+        auto* page = new QWidget(stack);
+        auto* pv = new QVBoxLayout(page);
+        pv->setContentsMargins(0, 0, 0, 0);
+        stack->addWidget(page);
+    }
+    stack->widget(2)->setEnabled(vriConfig().block(f, block).mode3Enabled);
     families_[size_t(f)]->modeStacks[size_t(block - 1)] = stack;
     v->addWidget(stack);
     if (block == kUser)
-        v->addWidget(buildRadios(f)); // the RADIOS lines come with the USER block's
+        v->addWidget(buildRadios(f, w)); // the RADIOS lines come with the USER block's
     v->addStretch();
     return w;
 }
 
-QWidget* McpPage::buildModePage(Family f, int block, int mode) {
+void McpPage::buildModePage(Family f, int block, int mode) {
     FamilyWidgets& fw = *families_[size_t(f)];
     const int type = f == Family::Airbus ? 3 : 2;
-    auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(0, 0, 0, 0);
-    auto* modeBox = new QGroupBox(QString(" %1 Mode %2 ").arg(modeGroupWord(block)).arg(mode));
+    QWidget* page = fw.modeStacks[size_t(block - 1)]->widget(mode - 1);
+    auto* v = static_cast<QVBoxLayout*>(page->layout());
+    auto* modeBox =
+        new QGroupBox(QString(" %1 Mode %2 ").arg(modeGroupWord(block)).arg(mode), page);
     auto* h = new QHBoxLayout(modeBox);
-    h->addWidget(new QLabel("Ident:"));
-    auto* ident = new QLineEdit;
+    h->addWidget(new QLabel("Ident:", modeBox));
+    auto* ident = new QLineEdit(modeBox);
     ident->setMaxLength(4);
     ident->setFixedWidth(60);
     ident->setObjectName(qs("edt" + blockWord(type, block) + std::to_string(mode) + "_Ident"));
+    ident->setText(qs(vriConfig().ident(f, block, mode)));
     connect(ident, &QLineEdit::textEdited, this, [this, f, block, mode](const QString& t) {
         VriConfig& cfg = vriConfig();
         cfg.ident(f, block, mode) = t.toStdString();
@@ -241,7 +271,7 @@ QWidget* McpPage::buildModePage(Family f, int block, int mode) {
     });
     fw.idents[size_t(block - 1)][size_t(mode - 1)] = ident;
     h->addWidget(ident);
-    auto* presets = new PresetGroup(block, mode);
+    auto* presets = new PresetGroup(block, mode, modeBox);
     presets->setObjectName(qs("gbPresets" + blockWord(type, block) + std::to_string(mode)));
     fw.presets->add(presets);
     h->addWidget(presets, 1);
@@ -250,24 +280,23 @@ QWidget* McpPage::buildModePage(Family f, int block, int mode) {
     host->setContentsMargins(0, 0, 0, 0);
     fw.linesHost[size_t(block - 1)][size_t(mode - 1)] = host;
     v->addLayout(host);
-    return page;
 }
 
-QWidget* McpPage::buildGroups(Family f, int type, int block, int mode) {
+QWidget* McpPage::buildGroups(Family f, int type, int block, int mode, QWidget* parent) {
     FamilyWidgets& fw = *families_[size_t(f)];
-    auto* w = new QWidget;
+    auto* w = new QWidget(parent);
     auto* grid = new QGridLayout(w);
     grid->setContentsMargins(0, 0, 0, 0);
     std::vector<std::pair<QGroupBox*, int>> boxes;
     for (const LineGroup& g : lineGroups(type, block, mode)) {
-        auto* box = new QGroupBox(qs(g.caption));
+        auto* box = new QGroupBox(qs(g.caption), w);
         auto* form = new QGridLayout(box);
         form->setContentsMargins(6, 4, 6, 4);
         form->setVerticalSpacing(1);
         int row = 0;
         for (const SlotLine& line : g.lines) {
-            auto* caption = new QLabel(qs(line.caption));
-            auto* l = new SlotLineLabel(this, f, mode, line);
+            auto* caption = new QLabel(qs(line.caption), box);
+            auto* l = new SlotLineLabel(this, f, mode, line, box);
             l->caption = caption;
             form->addWidget(caption, row, 0);
             form->addWidget(l, row, 1);
@@ -278,13 +307,14 @@ QWidget* McpPage::buildGroups(Family f, int type, int block, int mode) {
         }
         form->setColumnStretch(1, 1);
         if (block == kUser && g.caption == " Mode switchers ") {
-            auto* unlock = new QCheckBox("Unlock");
+            auto* unlock = new QCheckBox("Unlock", box);
             unlock->setObjectName(qs("cbUnlock" + blockWord(type, block) + std::to_string(mode)));
             connect(unlock, &QCheckBox::clicked, this, [this] { setSwitchersLocked(!locked_); });
             fw.unlock[size_t(mode - 1)] = unlock;
             form->addWidget(unlock, row++, 0, 1, 2);
             auto* note = new QLabel("Joystick buttons can be set to switch the panel's modes; "
-                                    "these assignments are otherwise best left as they are.");
+                                    "these assignments are otherwise best left as they are.",
+                                    box);
             note->setWordWrap(true);
             note->setStyleSheet("color: #6b7680; font-size: 10px");
             form->addWidget(note, row++, 0, 1, 2);
@@ -292,7 +322,7 @@ QWidget* McpPage::buildGroups(Family f, int type, int block, int mode) {
             continue;
         }
         if (block == kRadios && g.caption == "DME/CRS knob ") {
-            fw.dmeNotice = new QLabel("Not available\non MCP1");
+            fw.dmeNotice = new QLabel("Not available\non MCP1", box);
             fw.dmeNotice->setObjectName("lbDmeNotice");
             fw.dmeNotice->setStyleSheet("color: #b03030");
             fw.dmeNotice->setVisible(false);
@@ -304,19 +334,20 @@ QWidget* McpPage::buildGroups(Family f, int type, int block, int mode) {
     return w;
 }
 
-QWidget* McpPage::buildRadios(Family f) {
+QWidget* McpPage::buildRadios(Family f, QWidget* parent) {
     FamilyWidgets& fw = *families_[size_t(f)];
     const int type = f == Family::Airbus ? 3 : 2;
-    auto* w = new QGroupBox(" RADIOS ");
+    auto* w = new QGroupBox(" RADIOS ", parent);
     auto* v = new QVBoxLayout(w);
     auto* top = new QHBoxLayout;
-    auto* presets = new PresetGroup(kRadios, 1);
+    auto* presets = new PresetGroup(kRadios, 1, w);
     presets->setTitle(" Radios ");
     presets->setObjectName(qs("gbPresets" + blockWord(type, kRadios)));
     fw.presets->add(presets);
     top->addWidget(presets, 1);
     auto* note = new QLabel("These assignments extend the radios unit's built-in behaviour: its "
-                            "default actions run anyway.");
+                            "default actions run anyway.",
+                            w);
     note->setWordWrap(true);
     note->setStyleSheet("color: #6b7680; font-size: 10px");
     top->addWidget(note, 1);
@@ -334,7 +365,7 @@ void McpPage::ensureLines(int block, int mode) {
     if (!host)
         return;
     const size_t before = fw.all.size();
-    host->addWidget(buildGroups(fw.family, type_, block, mode));
+    host->addWidget(buildGroups(fw.family, type_, block, mode, host->parentWidget()));
     host = nullptr;
     for (size_t i = before; i < fw.all.size(); ++i)
         adaptLine(fw.all[i]);
@@ -343,6 +374,13 @@ void McpPage::ensureLines(int block, int mode) {
         fw.dmeNotice->setVisible(type_ == 1);
     for (size_t i = before; i < fw.all.size(); ++i)
         repaintLine(fw.all[i]);
+}
+
+bool McpPage::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Enter || e->type() == QEvent::MouseButtonPress)
+        if (auto* jump = qobject_cast<PictureButton*>(watched))
+            touchedJumps_.insert(jump);
+    return PanelPage::eventFilter(watched, e);
 }
 
 // Slots and hotspots ----------------------------------------------------------------------------
@@ -389,8 +427,11 @@ void McpPage::showBlock(int block) {
     }
     ensurePicture(type_, block);
     pictures_->setCurrentIndex(pictureIndex_[{type_, block}]);
+    ensureBlock(block);
     blocks_->setCurrentIndex(fam().blockIndex[size_t(block - 1)]);
-    for (PictureButton* j : jumps_[type_])
+    // Only a jump the mouse reached can show another look than its resting one; resetting just
+    // those spares reading the pictures again on every switch and entry.
+    for (PictureButton* j : std::exchange(touchedJumps_, {}))
         j->apply(LookOp::Inactive);
     selectMode(tabs_[size_t(block - 1)]->currentIndex() + 1);
 }
@@ -406,7 +447,7 @@ void McpPage::selectMode(int mode) {
         tabs_[b]->setCurrentIndex(mode - 1);
     }
     if (families_[size_t(familyOf(type_))]) {
-        ensureLines(block_, mode);
+        ensureMode(block_, mode);
         if (block_ == kUser)
             ensureLines(kRadios, 1);
         fam().modeStacks[b]->setCurrentIndex(mode - 1);
@@ -430,7 +471,8 @@ void McpPage::setMode3Enabled(int block, bool on) {
         const QSignalBlocker blocker(tabs_[b]);
         tabs_[b]->setTabEnabled(2, on);
     }
-    fam().modeStacks[b]->widget(2)->setEnabled(on);
+    if (QStackedWidget* stack = fam().modeStacks[b])
+        stack->widget(2)->setEnabled(on);
     if (PresetGroups* p = presets())
         p->setActive(block, 3, on);
     if (on && !cfg.pageWideOperation && !cfg.loading && changed && block == block_)
@@ -529,9 +571,10 @@ void McpPage::refreshSlots() {
     FamilyWidgets& fw = fam();
     for (int b = 1; b <= 3; ++b) {
         for (int m = 1; m <= 3; ++m) {
-            QLineEdit* e = fw.idents[size_t(b - 1)][size_t(m - 1)];
-            const QSignalBlocker blocker(e);
-            e->setText(qs(cfg.ident(fw.family, b, m)));
+            if (QLineEdit* e = fw.idents[size_t(b - 1)][size_t(m - 1)]) {
+                const QSignalBlocker blocker(e);
+                e->setText(qs(cfg.ident(fw.family, b, m)));
+            }
         }
         const bool on = cfg.block(fw.family, b).mode3Enabled;
         const bool was = cfg.loading;

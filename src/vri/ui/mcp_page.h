@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <set>
 
 class QCheckBox;
 class QLineEdit;
@@ -52,6 +53,7 @@ public:
     Hotspot* hotspot(const std::string& name) const;
     QTabBar* modeTabs(int block) const { return tabs_[size_t(block - 1)]; }
     QCheckBox* mode3Box(int block) const { return mode3_[size_t(block - 1)]; }
+    // nullptr until the block and mode were first shown.
     QLineEdit* identBox(int block, int mode) const;
 
     // PanelLabelTarget
@@ -66,6 +68,7 @@ public:
     void reloadPanelAssignments(MenuPage page) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     int menuType() const override { return type_; }
     MenuPage menuPage() const override { return MenuPage::Mcp; }
     Slot& slotOf(const SlotLineLabel& l) override;
@@ -77,11 +80,13 @@ protected:
 private:
     struct FamilyWidgets;
     void ensureBuilt(int type);
+    void ensureBlock(int block);
+    void ensureMode(int block, int mode);
     QWidget* buildPicture(int type, int block);
     QWidget* buildBlock(Family f, int block);
-    QWidget* buildModePage(Family f, int block, int mode);
-    QWidget* buildGroups(Family f, int type, int block, int mode);
-    QWidget* buildRadios(Family f);
+    void buildModePage(Family f, int block, int mode);
+    QWidget* buildGroups(Family f, int type, int block, int mode, QWidget* parent);
+    QWidget* buildRadios(Family f, QWidget* parent);
     FamilyWidgets& fam() const;
     void ensureLines(int block, int mode);
     void ensurePicture(int type, int block);
@@ -103,6 +108,7 @@ private:
     std::map<std::pair<int, int>, int> pictureIndex_; // (type, block) -> page
     std::map<int, std::vector<Hotspot*>> hotspots_;   // by type
     std::map<int, std::vector<PictureButton*>> jumps_;
+    std::set<PictureButton*> touchedJumps_; // since their last reset
     std::array<std::unique_ptr<FamilyWidgets>, 2> families_;
 };
 

@@ -7,11 +7,12 @@
 #include "util/dialogs.h"
 #include "util/ui/qt_text.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPixmapCache>
 
 namespace mervo::vri {
 
@@ -20,13 +21,30 @@ const QColor kAssigned(0x43, 0x4E, 0x54), kEmpty(0xA6, 0xB0, 0xBB), kChanged(Qt:
     kHighlight(0x00, 0x66, 0xD7);
 }
 
+namespace {
+// Every picture read, kept to the end: the two folders hold a few hundred small ones, and the
+// large panel pictures are held by their pages anyway. Qt's pixmap cache would drop pictures
+// beyond its size limit, which the "@2x" drawings of a scaled screen reach.
+QHash<QString, QPixmap>& pictures() {
+    static QHash<QString, QPixmap> read;
+    // Pixmaps go before the application does.
+    static const bool once = (qAddPostRoutine(clearPanelPixmaps), true);
+    (void)once;
+    return read;
+}
+} // namespace
+
+void clearPanelPixmaps() {
+    pictures().clear();
+}
+
 QPixmap panelPixmap(const QString& folder, const std::string& name, const std::string& logText,
                     qreal ratio) {
     const QString file = folder + "/" + qs(name);
     const QString key = file + (ratio > 1 ? "@2" : "@1");
+    if (auto it = pictures().constFind(key); it != pictures().constEnd())
+        return *it;
     QPixmap pm;
-    if (QPixmapCache::find(key, &pm))
-        return pm;
     if (ratio > 1) {
         QString big = file;
         big.replace(".png", "@2x.png");
@@ -39,7 +57,7 @@ QPixmap panelPixmap(const QString& folder, const std::string& name, const std::s
              99);
         return {};
     }
-    QPixmapCache::insert(key, pm);
+    pictures().insert(key, pm);
     return pm;
 }
 
@@ -94,16 +112,24 @@ void SlotLineLabel::setBold(bool on) {
 }
 
 void SlotLineLabel::restyle() {
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, highlighted_ ? kHighlight
-                                       : changed_   ? kChanged
-                                       : empty_     ? kEmpty
-                                                    : kAssigned);
-    setPalette(pal);
-    QFont f = font();
-    f.setBold(highlighted_ || bold_);
-    f.setUnderline(underlined_);
-    setFont(f);
+    // Setting a palette or font walks the widget's style and events even when nothing differs,
+    // and every line is styled as it is built and again as its slot is shown.
+    const QColor colour = highlighted_ ? kHighlight
+                          : changed_   ? kChanged
+                          : empty_     ? kEmpty
+                                       : kAssigned;
+    if (palette().color(QPalette::WindowText) != colour) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, colour);
+        setPalette(pal);
+    }
+    const bool bold = highlighted_ || bold_;
+    if (font().bold() != bold || font().underline() != underlined_) {
+        QFont f = font();
+        f.setBold(bold);
+        f.setUnderline(underlined_);
+        setFont(f);
+    }
 }
 
 void SlotLineLabel::enterEvent(QEnterEvent* e) {

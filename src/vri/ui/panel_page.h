@@ -23,6 +23,9 @@ class PanelPage;
 // picture is logged with `logText` and gives a null pixmap.
 QPixmap panelPixmap(const QString& folder, const std::string& name, const std::string& logText,
                     qreal devicePixelRatio);
+// Forgets the pictures read so far, so that they are read again (a picture file replaced, a
+// benchmark of a first entry).
+void clearPanelPixmaps();
 
 // One slot line: the action of one slot, in the slot's colour.
 class SlotLineLabel : public QLabel {

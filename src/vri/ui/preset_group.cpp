@@ -77,8 +77,11 @@ void PresetGroups::add(PresetGroup* group) {
                      [this, group] { onRename(group); });
     QObject::connect(group->deleteButton(), &QPushButton::clicked, group,
                      [this, group] { onDelete(group); });
+    // A group built after the lists or a mode-3 switch joins in their state.
     if (panel_)
         fillList(group);
+    if (inactive_.count({group->block(), group->mode()}))
+        activate(group, false);
 }
 
 void PresetGroups::fillList(PresetGroup* g) {
@@ -136,20 +139,27 @@ void PresetGroups::clearModified() {
 }
 
 void PresetGroups::setActive(int block, int mode, bool active) {
+    if (active)
+        inactive_.erase({block, mode});
+    else
+        inactive_.insert({block, mode});
     for (auto* g : groups_)
-        if (g->block() == block && g->mode() == mode) {
-            g->list()->setEnabled(active);
-            g->newButton()->setEnabled(active);
-            if (!active) {
-                g->saveButton()->setEnabled(false);
-                g->renameButton()->setEnabled(false);
-                g->deleteButton()->setEnabled(false);
-            } else if (selected(g)) {
-                g->saveButton()->setEnabled(g->modified());
-                g->renameButton()->setEnabled(true);
-                g->deleteButton()->setEnabled(true);
-            }
-        }
+        if (g->block() == block && g->mode() == mode)
+            activate(g, active);
+}
+
+void PresetGroups::activate(PresetGroup* g, bool active) {
+    g->list()->setEnabled(active);
+    g->newButton()->setEnabled(active);
+    if (!active) {
+        g->saveButton()->setEnabled(false);
+        g->renameButton()->setEnabled(false);
+        g->deleteButton()->setEnabled(false);
+    } else if (selected(g)) {
+        g->saveButton()->setEnabled(g->modified());
+        g->renameButton()->setEnabled(true);
+        g->deleteButton()->setEnabled(true);
+    }
 }
 
 std::optional<fs::path> PresetGroups::selectedFile(const PresetGroup* g) const {

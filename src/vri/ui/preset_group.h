@@ -7,6 +7,8 @@
 
 #include <QGroupBox>
 
+#include <set>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -62,7 +64,8 @@ private:
 };
 
 // All preset groups of one page. The page creates its groups, adds them here and forwards
-// the events below; lists and buttons follow the preset rules from here on.
+// the events below; lists and buttons follow the preset rules from here on. A group may be
+// added at any time: it takes the current lists and activity.
 class PresetGroups {
 public:
     explicit PresetGroups(PresetHost& host) : host_(host) {}
@@ -88,6 +91,7 @@ private:
     int panelOf(const PresetGroup* g) const { return g->block() == kCdu ? kCduPanel : panel_; }
     std::optional<std::filesystem::path> selectedFile(const PresetGroup* g) const;
     void fillList(PresetGroup* g);
+    void activate(PresetGroup* g, bool active);
     void apply(PresetGroup* g);
     void onNew(PresetGroup* g);
     void onSave(PresetGroup* g);
@@ -100,6 +104,7 @@ private:
     std::vector<PresetGroup*> groups_;
     int panel_ = 0;
     PresetLists lists_;
+    std::set<std::pair<int, int>> inactive_; // block, mode
 };
 
 } // namespace mervo::vri

@@ -19,10 +19,12 @@
 #include "support/scripted_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmapCache>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -332,7 +334,7 @@ private slots:
         // A knob's hotspot lights all its lines; a missing picture is logged, nothing more.
         test::LogCapture log;
         fs::remove(programFolders().mcpImagesFolder / "knob_hover.png");
-        QPixmapCache::clear();
+        clearPanelPixmaps();
         Hotspot* mins = page.hotspot("shpEFIS_MINS");
         enter(mins);
         for (const char* n : {"lbEFIS1_MINS_A_show", "lbEFIS1_MINS_press"})
@@ -355,6 +357,48 @@ private slots:
         QVERIFY(!pullButton->pixmap().isNull());
         leave(pullLine);
         QVERIFY(pullButton->pixmap().isNull());
+    }
+
+    void blockJumpsShowTheTypesPictureAndRestAfterTheMouse() {
+        Demo demo(2);
+        McpPage page;
+        QVERIFY(page.GotoVRI());
+        const QString folder = qpath(programFolders().mcpImagesFolder);
+        if (!QFile::exists(folder + "/efis_mcp2_hover.png"))
+            QSKIP("the pictures are not built");
+        auto look = [](QLabel* l) {
+            return l->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        auto picture = [&](const char* name) {
+            return QImage(folder + "/" + name).convertToFormat(QImage::Format_ARGB32);
+        };
+        auto* toMcp = child<QLabel>(page, "btnJump2_1_2");
+        auto* toUser = child<QLabel>(page, "btnJump2_1_3");
+        QCOMPARE(look(toMcp), picture("efis_mcp2_inact.png"));
+        QCOMPARE(look(toUser), picture("user_inact.png"));
+        enter(toMcp);
+        QCOMPARE(look(toMcp), picture("efis_mcp2_hover.png"));
+        QTest::mouseClick(toMcp, Qt::LeftButton);
+        QCOMPARE(page.block(), kMcp);
+        page.showBlock(kEfis);
+        QCOMPARE(look(toMcp), picture("efis_mcp2_inact.png"));
+        // And on entering again, wherever the mouse left it.
+        enter(toUser);
+        QVERIFY(page.GotoVRI());
+        QCOMPARE(look(toUser), picture("user_inact.png"));
+    }
+
+    void aPictureIsReadOnceHoweverFullQtsPixmapCacheIs() {
+        Demo demo;
+        const QString folder = qpath(programFolders().mcpImagesFolder);
+        if (!QFile::exists(folder + "/panel_efis.png"))
+            QSKIP("the pictures are not built");
+        const int limit = QPixmapCache::cacheLimit();
+        QPixmapCache::setCacheLimit(1); // KiB: less than any panel picture
+        const qint64 first = panelPixmap(folder, "panel_efis.png", "", 1).cacheKey();
+        const qint64 again = panelPixmap(folder, "panel_efis.png", "", 1).cacheKey();
+        QPixmapCache::setCacheLimit(limit);
+        QCOMPARE(again, first);
     }
 
     void rightClickTestsTheSlotOnlyInTheSimulatorsModule() {
@@ -388,6 +432,94 @@ private slots:
         QVERIFY(!actionMenuHub().pmMain()->isVisible());
     }
 
+    void aPresetAppliesToAModeFirstShownAfterEntering() {
+        Demo demo;
+        test::ScriptedDialogs dialogs;
+        std::string text = demo.read(demo.mcpFile());
+        const size_t efis2 = text.find("EFIS2 = {");
+        text.replace(text.find("[\"IDENT\"] = \"\"", efis2), 13, "[\"IDENT\"] = \"E2\"");
+        std::ofstream(demo.mcpFile(), std::ios::binary) << text;
+        McpPage page;
+        QVERIFY(page.enterFromHeader());
+        QVERIFY(!page.identBox(kEfis, 2)); // so what follows is the first showing
+
+        page.selectMode(2);
+        QCOMPARE(page.identBox(kEfis, 2)->text(), QString("E2"));
+        auto* list = child<QComboBox>(page, "cbbPresetListEFIS2");
+        QCOMPARE(list->count(), child<QComboBox>(page, "cbbPresetListEFIS1")->count());
+        QCOMPARE(list->currentIndex(), 0);
+        QVERIFY(!child<QPushButton>(page, "btnPresetRenameEFIS2")->isEnabled());
+        const int preset = list->findText("EFIS map and range");
+        QVERIFY(preset > 0);
+        list->setCurrentIndex(preset);
+        emit list->activated(preset);
+        auto* fpv = child<SlotLineLabel>(page, "lbEFIS2_FPV");
+        QCOMPARE(fpv->text(), QString("EFIS MAP mode"));
+        QCOMPARE(colour(fpv), kRed);
+        QVERIFY(page.panelChanged());
+        QCOMPARE(page.identBox(kEfis, 2)->text(), QString("E2"));
+
+        // A change under the selected preset enables its Save; the header Save writes mode 2.
+        QTest::mousePress(page.hotspot("shpEFIS_WX"), Qt::LeftButton);
+        QCOMPARE(page.currentLabel()->objectName(), QString("lbEFIS2_WX"));
+        choose("MCP HDG inc");
+        QVERIFY(child<QPushButton>(page, "btnPresetSaveEFIS2")->isEnabled());
+        page.save(false);
+        QCOMPARE(list->currentIndex(), 0);
+        const std::string saved = demo.read(demo.mcpFile());
+        const std::string mode2 = saved.substr(saved.find("EFIS2 = {"), 400);
+        QVERIFY2(mode2.find("[\"FPV.\"] = \"EFIS_MAP_mode\"") != std::string::npos, mode2.c_str());
+        QVERIFY(mode2.find("[\"WX.\"] = \"MCP_HDG_inc\"") != std::string::npos);
+        QVERIFY(mode2.find("[\"IDENT\"] = \"E2\"") != std::string::npos);
+    }
+
+    void modesFirstShownLaterShowTheModuleAfterRevertAndModuleChange() {
+        Demo demo;
+        test::ScriptedDialogs dialogs;
+        // A second module whose file differs in a mode the page has not shown yet.
+        std::string text = demo.read(demo.mcpFile());
+        for (size_t at = text.find("\"B738\""); at != std::string::npos;
+             at = text.find("\"B738\"", at))
+            text.replace(at, 6, "\"BE35\"");
+        text.replace(text.find("\"EFIS_MAP_mode\""), 15, "\"Beech_FPV\"");
+        const size_t mcp2 = text.find("MCP2 = {");
+        text.replace(text.find("[\"IDENT\"] = \"\"", mcp2), 13, "[\"IDENT\"] = \"BE2\"");
+        text.replace(text.find("[\"N1.\"] = \"empty\"", mcp2), 16, "[\"N1.\"] = \"Beech_N1\"");
+        const fs::path beech = demo.mcpFile().parent_path().parent_path() / "Beech King Air 350";
+        fs::create_directories(beech);
+        std::ofstream(beech / "config-mcp2.lua", std::ios::binary) << text;
+
+        McpPage page;
+        // The main window's answer to Revert: the module is selected again and re-entered.
+        connect(&page, &PanelPage::revertRequested, &page, [&page] { page.GotoVRI(); });
+        QVERIFY(page.GotoVRI());
+        QTest::mousePress(page.hotspot("shpEFIS_FPV"), Qt::LeftButton);
+        choose("MCP HDG inc");
+        dialogs.answers = {ButtonYes};
+        page.revert();
+        auto* fpv = child<SlotLineLabel>(page, "lbEFIS1_FPV");
+        QCOMPARE(fpv->text(), QString("EFIS MAP mode"));
+        QVERIFY(colour(fpv) != kRed);
+        // A block first shown after the revert: the file's slots and the lock they give.
+        page.showBlock(kUser);
+        QCOMPARE(child<SlotLineLabel>(page, "lbUSER1_BTN6")->text(), QString("EFIS MODE toggle"));
+        QVERIFY(!child<SlotLineLabel>(page, "lbUSER1_BTN6")->isEnabled());
+        QVERIFY(!page.panelChanged());
+
+        // The module changes while the page is shown: built and unbuilt modes follow it.
+        currentModule().moduleName = "Beech King Air 350";
+        currentModule().selectedText = currentModule().matchedText = "  Beech King Air 350";
+        QVERIFY(page.GotoVRI());
+        QCOMPARE(fpv->text(), QString("Beech FPV"));
+        QCOMPARE(page.identBox(kEfis, 1)->text(), QString("BE35"));
+        page.showBlock(kMcp);
+        QCOMPARE(page.identBox(kMcp, 1)->text(), QString("BE35"));
+        page.selectMode(2);
+        QCOMPARE(page.identBox(kMcp, 2)->text(), QString("BE2"));
+        QCOMPARE(child<SlotLineLabel>(page, "lbMCP2_N1")->text(), QString("Beech N1"));
+        QVERIFY(!page.panelChanged());
+    }
+
     void cduPageEntersSavesAndMarksItsIdent() {
         Demo demo;
         test::ScriptedDialogs dialogs;
@@ -411,6 +543,15 @@ private slots:
         emit page.identBox()->textEdited("B77");
         QVERIFY(page.panelChanged());
         QCOMPARE(vriConfig().cdu[0].value, std::string("B77"));
+        // Entering again (a module change) shows the file's slots, unmarked.
+        QTest::mousePress(a, Qt::LeftButton);
+        choose("APU start");
+        QCOMPARE(colour(a), kRed);
+        QVERIFY(page.GotoCDU());
+        QCOMPARE(a->text(), QString("Do nothing"));
+        QVERIFY(colour(a) != kRed);
+        QCOMPARE(page.identBox()->text(), QString("B738"));
+        QVERIFY(!page.panelChanged());
         vriConfig().cduEnabled = false;
         QVERIFY(!page.GotoCDU());
     }

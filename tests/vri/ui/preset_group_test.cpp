@@ -173,6 +173,36 @@ private slots:
         QCOMPARE(dialogs.asked.at(0).text, std::string("Delete current Radio preset?"));
         QCOMPARE(dialogs.asked.at(1).text, std::string("Delete current CDU preset?"));
     }
+
+    void aGroupAddedLateTakesTheListsAndTheModeThreeSwitch() {
+        test::VriFolder folder(2);
+        test::ScriptedDialogs dialogs;
+        FakePage page;
+        PresetGroups groups(page);
+        PresetGroup first(kEfis, 1);
+        groups.add(&first);
+        groups.rebuildLists(2);
+        dialogs.textAnswers = {"Late"};
+        QTest::mouseClick(first.newButton(), Qt::LeftButton);
+        groups.setActive(kMcp, 3, false);
+
+        // Built when their mode is first shown: the lists as they are now, nothing selected.
+        PresetGroup efis2(kEfis, 2), mcp3(kMcp, 3), mcp1(kMcp, 1);
+        for (auto* g : {&efis2, &mcp3, &mcp1})
+            groups.add(g);
+        QCOMPARE(efis2.list()->count(), first.list()->count());
+        QCOMPARE(states(efis2), (std::vector<std::string>{"-- Presets --", "N", "-", "-", "-"}));
+        QCOMPARE(states(mcp3), (std::vector<std::string>{"-- Presets --", "-", "-", "-", "-"}));
+        QVERIFY(!mcp3.list()->isEnabled());
+        QCOMPARE(states(mcp1), (std::vector<std::string>{"-- Presets --", "N", "-", "-", "-"}));
+        groups.setActive(kMcp, 3, true);
+        QVERIFY(mcp3.list()->isEnabled() && mcp3.newButton()->isEnabled());
+
+        // And it applies like the others.
+        choose(efis2, "Late");
+        QCOMPARE(states(efis2), (std::vector<std::string>{"Late", "N", "-", "R", "D"}));
+        QCOMPARE(page.refreshed, 1);
+    }
 };
 
 MERVO_UI_TEST(PresetGroupTest)
