@@ -6,8 +6,8 @@ cd "$(dirname "$0")"
 cd build
 ctest --output-on-failure --timeout 900
 
-# --- Sanitizers and fuzzing (clang): the core tests under AddressSanitizer and UBSan, then
-# every fuzz target over its corpus and for FUZZ_SECONDS each (20; --fuzz SECONDS for more).
+# --- Sanitizers and fuzzing (clang): the core and UI tests under AddressSanitizer and UBSan,
+# then every fuzz target over its corpus and for FUZZ_SECONDS each (20; --fuzz SECONDS for more).
 FUZZ_SECONDS=20
 args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do
@@ -19,10 +19,28 @@ if command -v clang++ >/dev/null; then
   export CCACHE_BASEDIR="$ROOT"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DMERVO_SANITIZE=ON >/dev/null
-  cmake --build build-asan --target mervo_tests
-  echo "Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ./mervo_tests)
+  cmake --build build-asan --target mervo_tests mervo_uitests
+  # Reports go to files, so that those of the programs the tests start (the stand-in) count
+  # too; Qt's own libraries are not instrumented (lsan.supp says what is let through and why).
+  (
+    cd build-asan
+    logs=$PWD/sanitizer-logs
+    rm -rf "$logs" && mkdir -p "$logs"
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$logs/asan
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan
+    export LSAN_OPTIONS=suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0
+    status=0
+    echo "Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+    ./mervo_tests || status=1
+    echo "UI tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+    QT_QPA_PLATFORM=offscreen ./mervo_uitests || status=1
+    if compgen -G "$logs/*" >/dev/null; then
+      cat "$logs"/*
+      echo "sanitizer reports (above)" >&2
+      status=1
+    fi
+    exit $status
+  )
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DMERVO_FUZZ=ON >/dev/null
   cmake --build build-fuzz --target fuzz

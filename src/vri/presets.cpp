@@ -385,6 +385,12 @@ bool applyPreset(VriConfig& c, int panel, int block, int mode, const fs::path& f
     // Tables without a mode digit go to the current mode; the page's tabs stay where they are.
     const int savedMode = c.currentMode;
     const bool savedWide = c.pageWideOperation;
+    // A table with a mode digit (a preset edited by hand) would set idents and mode-3 switches,
+    // which belong to the aircraft.
+    auto& family = c.families[size_t(familyOf(panel))];
+    std::array<std::pair<std::array<std::string, kModes>, bool>, 4> owned;
+    for (size_t b = 0; b < family.size(); ++b)
+        owned[b] = {family[b].ident, family[b].mode3Enabled};
     c.currentMode = block == kRadios ? 1 : mode;
     c.pageWideOperation = true;
     if (auto translated = withTypeKeys(panel, file)) {
@@ -400,6 +406,10 @@ bool applyPreset(VriConfig& c, int panel, int block, int mode, const fs::path& f
         fs::remove(copy, ec);
     } else {
         c.VRIConfigLoad(panel, file, true);
+    }
+    for (size_t b = 0; b < family.size(); ++b) {
+        family[b].ident = owned[b].first;
+        family[b].mode3Enabled = owned[b].second;
     }
     c.currentMode = savedMode;
     c.pageWideOperation = savedWide;

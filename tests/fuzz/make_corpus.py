@@ -124,3 +124,19 @@ for f in sorted((DEMO / "mervo-cfg" / "aircrafts" / "Boeing 737-800").glob("conf
     kind = b"\x00" if "cdu" in f.name else b"\x02"
     put("vri_config", f.stem, kind + head(f, 8192))
 put("vri_config", "odd-lines", b'\x01MCP1 = {\r\n["SPD-"] = "Ger\xe4t",\r\n[ "HDG" ]=unassigned\r\n["ALT"] = "a\\"b"\r\n}\r\n')
+
+# presets: a byte for panel, block and mode (panel*4+block-5, or 12 the CDU; +13 per mode above
+# 1), then the file.
+PRESETS = DEMO / "mervo" / "data" / "presets"
+put("presets", "efis-mcp2", b"\x04" + head(PRESETS / "efis" / "EFIS_map_and_range.txt", 8192))
+put("presets", "user-mcp2-mode3", bytes([6 + 26]) + head(PRESETS / "user" / "Lights.txt", 8192))
+# A type-2 preset applied on the type-1 panel (the two share the Boeing folders).
+put("presets", "efis-other-boeing", b"\x00" + head(PRESETS / "efis" / "EFIS_map_and_range.txt", 8192))
+put("presets", "fcu-mode2", bytes([9 + 13]) + b'-- ## FCU \xe4 set\r\nFCU2 = {\r\n\t["IDENT"] = "A320",\r\n'
+    b'\t["LOC."] = "FCU_LOC",\r\n\t["AP1."] = Keys:_Ctrl+A,\r\n\t["MACH."] = "unassigned",\r\n}\r\n')
+put("presets", "cdu", b"\x0c" + b'-- ## FMC keys\r\nCDU2 = {\r\n\t["IDENT"] = "B738",\r\n'
+    b'\t["LSKL1"] = "CDU_L1",\r\n\t["EXEC"] = "M: FMC: Exec",\r\n}\r\n')
+put("presets", "no-name-line", b"\x07RADIOS = {\r\n\t[\"COM1.\"] = \"x\"\r\n")
+# Tables with a mode digit set the aircraft's idents and mode-3 switches (fixed).
+put("presets", "regress-mode-tables", bytes([9 + 13]) + b'-- ## Copied\r\nFCU2 = {\r\n\t["IDENT"] = "XXXX",\r\n'
+    b'\t["LOC."] = "FCU_LOC",\r\n}\r\nEFIS3 = {\r\n\t["IDENT"] = "YYYY",\r\n\t["ENABLED"] = false,\r\n}\r\n')

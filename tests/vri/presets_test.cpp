@@ -188,6 +188,26 @@ TEST(VriPresets, DamagedFilesAndMissingTemplatesLoseNothing) {
     EXPECT_FALSE(writePreset(c, 3, 7, 1, file, "FCU set"));
 }
 
+// A preset edited by hand (or copied from an aircraft file) may name its tables with a mode
+// digit, which the reader takes as an ident or a mode-3 switch.
+TEST(VriPresets, ModeTablesInAPresetLeaveIdentsAndModeThreeSwitchesAlone) {
+    VriFolder folder(3);
+    test::ScriptedDialogs dialogs;
+    VriConfig& c = vriConfig();
+    const Family f = Family::Airbus;
+    c.ident(f, kMcp, 2) = "A320";
+    c.ident(f, kEfis, 3) = "EF3";
+    const fs::path file = presetFolder(3, kMcp) / "copied.txt";
+    VriFolder::write(file, "-- ## Copied\r\nFCU2 = {\r\n\t[\"IDENT\"] = \"XXXX\",\r\n"
+                           "\t[\"LOC.\"] = \"FCU_LOC\",\r\n}\r\nEFIS3 = {\r\n"
+                           "\t[\"IDENT\"] = \"YYYY\",\r\n\t[\"ENABLED\"] = false,\r\n}\r\n");
+    EXPECT_TRUE(applyPreset(c, 3, kMcp, 2, file));
+    EXPECT_EQ(c.slot(f, kMcp, 2, 1).value, "FCU LOC");
+    EXPECT_EQ(c.ident(f, kMcp, 2), "A320");
+    EXPECT_EQ(c.ident(f, kEfis, 3), "EF3");
+    EXPECT_TRUE(c.block(f, kEfis).mode3Enabled);
+}
+
 TEST(VriPresets, CduPresetsKeepTheAircraftsIdent) {
     VriFolder folder(2);
     test::ScriptedDialogs dialogs;

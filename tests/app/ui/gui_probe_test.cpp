@@ -65,12 +65,19 @@ private slots:
         QCOMPARE(ask(path_, "mark freeze"), std::string("ok"));
         QTest::qWait(50); // the next wait of the GUI thread begins under the new mark
         std::string during;
+        std::atomic<bool> answered = false;
         std::thread client([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             during = ask(path_, "lag");
+            answered = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // the freeze
-        const bool answeredDuringFreeze = !during.empty();
+        // The freeze: at least a second, and until the answer is in however slowly the client
+        // runs (a loaded machine); a probe that waited for the GUI thread never answers.
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1) ||
+               (!answered && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool answeredDuringFreeze = answered;
         client.join();
         QVERIFY2(answeredDuringFreeze, "lag waited for the GUI thread");
         QVERIFY2(lagMs(during) >= 150, during.c_str());

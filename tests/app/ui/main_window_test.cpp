@@ -317,7 +317,10 @@ private slots:
             QCoreApplication::postEvent(w.get(), new QEvent(QEvent::WindowActivate));
         w->show();
         QCoreApplication::postEvent(w.get(), new QEvent(QEvent::WindowActivate));
-        QTest::qWait(300);
+        // Until the start-up is through (slow under a sanitizer), then every activation left.
+        QTRY_VERIFY_WITH_TIMEOUT(log_->fileHas("GUI start completed"), 30000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(!w->firstActivationPending());
         int starts = 0;
         for (const auto& l : log_->file)

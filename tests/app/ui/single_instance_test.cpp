@@ -40,9 +40,10 @@ private slots:
             events << p;
         });
 
+        // The GUI thread is busy (no events) until the hand-over is through, however long the
+        // listener thread takes on a loaded machine: the budget only bounds a failure.
         SingleInstance::HandOver result{};
-        std::thread second([&] { result = SingleInstance::handOver({"/x/x.lua"}, 2000); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // busy, no events
+        std::thread second([&] { result = SingleInstance::handOver({"/x/x.lua"}, 30000); });
         second.join();
         QCOMPARE(result, SingleInstance::HandOver::Done);
         QVERIFY(QFile::exists(SingleInstance::socketName()));
@@ -54,7 +55,7 @@ private slots:
         QCOMPARE(events, (QStringList{"activate", "/x/x.lua"}));
 
         // Once delivering, later requests go straight through.
-        std::thread third([&] { result = SingleInstance::handOver({}, 2000); });
+        std::thread third([&] { result = SingleInstance::handOver({}, 30000); });
         third.join();
         QCOMPARE(result, SingleInstance::HandOver::Done);
         QTRY_COMPARE(events.size(), 3);
@@ -72,13 +73,13 @@ private slots:
         std::thread second([&] {
             QLocalSocket s;
             s.connectToServer(SingleInstance::socketName());
-            if (!s.waitForConnected(2000))
+            if (!s.waitForConnected(30000))
                 return;
             const std::string f =
                 encodeFrame(kCopyDataMessage, 0x1234, encodeParameterBlock({"a"}));
             s.write(f.data(), static_cast<qint64>(f.size()));
             QByteArray got;
-            while (got.size() < 4 && s.waitForReadyRead(2000))
+            while (got.size() < 4 && s.waitForReadyRead(30000))
                 got += s.readAll();
             if (got.size() == 4)
                 answer = static_cast<uint8_t>(got[0]);
