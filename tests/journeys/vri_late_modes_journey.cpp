@@ -1,18 +1,10 @@
 // A mode of the MCP page that is first shown long after entering: the USER block's mode 2,
 // reached through the block jump and its tab, takes the module's slots and ident, its preset
 // list offers the demo's USER preset, and what it applies is saved into the file's USER2 table.
-#include "journeys/journey.h"
+#include "journeys/vri_fixture.h"
 
 namespace mervo::journey {
 namespace {
-
-constexpr const char* kBoeing = "SimObjects/Airplanes/Boeing 737-800 Demo/aircraft.cfg";
-constexpr const char* kModule = "Boeing 737-800";
-
-std::string trimmed(const std::string& s) {
-    const size_t from = s.find_first_not_of(' ');
-    return from == std::string::npos ? std::string() : s.substr(from);
-}
 
 // The text of one table of the file, up to its closing brace.
 std::string table(const std::string& text, const std::string& name) {
@@ -21,17 +13,10 @@ std::string table(const std::string& text, const std::string& name) {
                                      : text.substr(from, text.find('}', from) - from);
 }
 
-TEST_F(JourneyTest, VriLateModeTakesAPresetAndSavesIt) {
+TEST_F(VriJourney, VriLateModeTakesAPresetAndSavesIt) {
     Mervo& m = startMervo("vri-late-mode");
-    ASSERT_TRUE(standin->loadAircraft(kBoeing));
-    ASSERT_TRUE(m.waitFor(
-        kSelector, [](const Widget& s) { return trimmed(s.text) == kModule; }, 20000));
-    ASSERT_TRUE(m.waitFor(
-        "btn_vri", [](const Widget& w) { return w.enabled; }, 15000));
-    ASSERT_TRUE(m.click("btn_vri"));
-    ASSERT_TRUE(m.waitFor(
-        "lbEFIS1_FPV", [](const Widget& w) { return w.visible && w.text == "EFIS MAP mode"; },
-        10000));
+    ASSERT_TRUE(followBoeing(m));
+    ASSERT_TRUE(enterMcpPage(m));
 
     m.mark("the USER block, then its mode 2");
     ASSERT_TRUE(m.click("btnJump2_1_3"));
@@ -61,7 +46,7 @@ TEST_F(JourneyTest, VriLateModeTakesAPresetAndSavesIt) {
 
     m.mark("save");
     ASSERT_TRUE(m.click("btn_save"));
-    const fs::path file = demo->config / "aircrafts" / kModule / "config-mcp2.lua";
+    const fs::path file = boeingConfig() / "config-mcp2.lua";
     EXPECT_TRUE(waitUntil(
         [&] {
             return table(readFile(file), "USER2").find("[\"BTN1.\"] = \"Landing_lights_on\"") !=

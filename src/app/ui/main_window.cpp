@@ -303,7 +303,7 @@ QWidget* MainWindow::buildHeader() {
     logo_ = new QLabel;
     logo_->setObjectName("logo");
     logo_->installEventFilter(this); // a double click opens the Console
-    QPixmap logo(iface + "/logo.png");
+    QPixmap logo = loadPicture(iface + "/logo.png", devicePixelRatioF());
     if (!logo.isNull())
         logo_->setPixmap(logo);
     else
@@ -326,7 +326,7 @@ QWidget* MainWindow::buildHeader() {
     btnRevert_ = make("btn_revert", "Revert to previous assignments");
     savedTick_ = new QLabel(header);
     savedTick_->setObjectName("imgSaved");
-    savedTick_->setPixmap(QPixmap(iface + "/saved.png"));
+    savedTick_->setPixmap(loadPicture(iface + "/saved.png", devicePixelRatioF()));
     savedTick_->setVisible(false);
     h->addWidget(savedTick_);
     btnSync_ = make("btn_fsx_sync", "Synchronise MERVO with current aircraft");
@@ -851,7 +851,9 @@ void MainWindow::tracerTick() {
             if (tracerActive_) {
                 queueLabel_->setText(QString("queue: %1").arg(linkbridge::queuedCommands()));
                 if (pages_->currentIndex() != TracerPage) {
-                    QPixmap logo(qpath(programFolders().interfaceImagesFolder / "logo.png"));
+                    QPixmap logo =
+                        loadPicture(qpath(programFolders().interfaceImagesFolder / "logo.png"),
+                                    devicePixelRatioF());
                     if (!logo.isNull())
                         logo_->setPixmap(logo);
                     tracerActive_ = false;
@@ -865,7 +867,7 @@ void MainWindow::tracerTick() {
             std::error_code ec;
             auto file = programFolders().interfaceImagesFolder / "logo.png";
             if (logo_->pixmap().isNull() && std::filesystem::exists(file, ec))
-                logo_->setPixmap(QPixmap(qpath(file)));
+                logo_->setPixmap(loadPicture(qpath(file), devicePixelRatioF()));
         }
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("TimerHunterTimer - ") + e.what());
@@ -1323,7 +1325,8 @@ void MainWindow::toggleTracer() {
             c->close();
         tracerActive_ = false;
         queueLabel_->clear();
-        QPixmap logo(qpath(programFolders().interfaceImagesFolder / "logo.png"));
+        QPixmap logo = loadPicture(qpath(programFolders().interfaceImagesFolder / "logo.png"),
+                                   devicePixelRatioF());
         if (!logo.isNull())
             logo_->setPixmap(logo);
         _log("Developer mode OFF", 1, 0);
@@ -1333,7 +1336,8 @@ void MainWindow::toggleTracer() {
     setAutoSync(true);
     pages_->setCurrentIndex(TracerPage);
     pageState_ = 254;
-    QPixmap logo(qpath(programFolders().interfaceImagesFolder / "logo2.png"));
+    QPixmap logo = loadPicture(qpath(programFolders().interfaceImagesFolder / "logo2.png"),
+                               devicePixelRatioF());
     if (!logo.isNull())
         logo_->setPixmap(logo);
     tracerPage_->opened();

@@ -12,6 +12,7 @@
 #include "state/folders.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "util/ui/picture_button.h"
 #include "util/ui/qt_text.h"
 
 #include <QCheckBox>
@@ -107,7 +108,8 @@ void JoystickPage::buildUi() {
         b->setObjectName(name);
         b->setProperty("side", side);
         b->setCursor(Qt::PointingHandCursor);
-        QPixmap pm(iface + QString("/btn_hid_scroll_%1.png").arg(side));
+        QPixmap pm = mervo::loadPicture(iface + QString("/btn_hid_scroll_%1.png").arg(side),
+                                        devicePixelRatioF());
         if (pm.isNull())
             b->setText(side[0] == 'l' ? "<" : ">");
         else
@@ -727,9 +729,10 @@ bool JoystickPage::eventFilter(QObject* o, QEvent* e) {
         const QString iface = qs(text::pathToUtf8(programFolders().interfaceImagesFolder));
         auto* label = static_cast<QLabel*>(o);
         if (t == QEvent::Enter || t == QEvent::Leave) {
-            QPixmap pm(
-                iface +
-                QString("/btn_hid_scroll_%1%2.png").arg(side, t == QEvent::Enter ? "_hover" : ""));
+            QPixmap pm =
+                mervo::loadPicture(iface + QString("/btn_hid_scroll_%1%2.png")
+                                               .arg(side, t == QEvent::Enter ? "_hover" : ""),
+                                   devicePixelRatioF());
             if (!pm.isNull())
                 label->setPixmap(pm);
         } else if (t == QEvent::MouseButtonRelease) {
