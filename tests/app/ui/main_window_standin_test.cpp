@@ -28,6 +28,8 @@ class MainWindowStandinTest : public QObject {
     Q_OBJECT
 private slots:
     void lifeCycleAgainstTheStandin() {
+        if (!fs::exists(test::StandinProcess::binary()))
+            QSKIP("sim-standin not built");
         QTemporaryDir dir;
         const fs::path folder = dir.path().toStdString();
         const fs::path demo = fs::path(MERVO_SHARE_DIR) / "demo" / "Prepar3D v5" / "Modules";
