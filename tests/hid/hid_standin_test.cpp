@@ -25,7 +25,7 @@ void write(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-bool pumpUntil(HidController& c, const std::function<bool()>& done, int ms = 5000) {
+bool pumpUntil(HidController& c, const std::function<bool()>& done, int ms = 30000) {
     for (int waited = 0; waited < ms && !done(); waited += 20) {
         c.waitForEvents(20);
         c.pump();

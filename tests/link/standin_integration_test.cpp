@@ -240,7 +240,7 @@ TEST_F(StandinTest, LuaPluginControlRestartsAndScreenMessagesAreLogged) {
             ++n;
         return n;
     };
-    for (int i = 0; i < 500 && starts() < 2; ++i)
+    for (int i = 0; i < 3000 && starts() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(starts(), 2u);
 

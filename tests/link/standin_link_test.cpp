@@ -47,7 +47,7 @@ public:
             return text::readFileBytes(log).value_or("").find("Starting everything now") !=
                    std::string::npos;
         };
-        for (int i = 0; i < 250 && pid_ && !ready(); ++i)
+        for (int i = 0; i < 1500 && pid_ && !ready(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ~Standin() { stop(); }

@@ -94,7 +94,8 @@ struct Recorder : HidEvents {
 };
 
 bool pumpUntil(HidController& c, const std::function<bool()>& done) {
-    for (int i = 0; i < 100 && !done(); ++i) {
+    // Up to 30 s: a sanitizer build on a loaded machine is many times slower.
+    for (int i = 0; i < 600 && !done(); ++i) {
         c.waitForEvents(50);
         c.pump();
     }

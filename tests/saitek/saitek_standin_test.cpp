@@ -80,7 +80,8 @@ TEST(SaitekStandin, KnobsButtonsAndGearReachTheSimulatorAndThePanels) {
 
     // Polls as the 200 ms timer does (faster), delivering the devices' events between polls.
     auto runUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 100; ++i) {
+        // A generous budget: a sanitizer build on a loaded machine is many times slower.
+        for (int i = 0; i < 3000; ++i) {
             controller.waitForEvents(10);
             controller.pump();
             saitek.SaitekPoll();

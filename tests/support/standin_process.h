@@ -41,7 +41,8 @@ public:
     const std::filesystem::path& endpoint() const { return endpoint_; }
     std::filesystem::path logFile(const char* name = "fsuipc6.log") const { return folder_ / name; }
 
-    // Starts serving and waits until the endpoint answers (false after 10 s).
+    // Starts serving and waits until the endpoint answers (false after 30 s: the budgets here
+    // only bound a failure, and a sanitizer build on a loaded machine is many times slower).
     bool start(std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {binary(),         "run",        "--folder",
                                          folder_.string(), "--endpoint", endpoint_.string()};
@@ -50,7 +51,7 @@ public:
         if (pid_ <= 0)
             return false;
         const auto socket = endpoint_ / (hasArg(extra, "--fs98") ? "FS98MAIN" : "UIPCMAIN");
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             if (connectable(socket) && connectable(endpoint_ / "standin-control"))
                 return true;
             int status = 0;
@@ -87,7 +88,7 @@ public:
     std::string log() const { return text::readFileBytes(logFile()).value_or(std::string()); }
 
     // Waits up to `ms` for the log to contain `needle`.
-    bool waitForLog(const std::string& needle, int ms = 5000) const {
+    bool waitForLog(const std::string& needle, int ms = 30000) const {
         for (int waited = 0; waited <= ms; waited += 10) {
             if (log().find(needle) != std::string::npos)
                 return true;

@@ -67,7 +67,7 @@ private:
     // First activation; the start-up finishes once the restart has.
     void startUp(MainWindow& w) {
         w.firstActivation();
-        QTRY_VERIFY_WITH_TIMEOUT(log_->fileHas("MERVO GUI Main Timer started"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log_->fileHas("MERVO GUI Main Timer started"), 30000);
         fsuipc_->writes.clear();
     }
 
@@ -106,7 +106,7 @@ private slots:
         QTimer::singleShot(0, this, [&] { firedDuringRestart = linkbridge::restartRunning(); });
         QTRY_VERIFY(firedDuringRestart);
 
-        QTRY_VERIFY_WITH_TIMEOUT(log_->fileHas("MERVO GUI Main Timer started"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log_->fileHas("MERVO GUI Main Timer started"), 30000);
         QVERIFY(w->timerMain()->isActive());
         QCOMPARE(told().mid(0, 5), (QStringList{"cmd RS:"} + restartSteps()));
         // The restart's log lines come before the start-up's closing ones.
@@ -124,8 +124,8 @@ private slots:
         auto w = makeWindow();
         w->show();            // without a window manager this queues a first activation...
         w->firstActivation(); // ...which the start-up's yield lets in while it runs
-        QTRY_VERIFY_WITH_TIMEOUT(log_->fileHas("MERVO GUI Main Timer started"), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!linkbridge::restartRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log_->fileHas("MERVO GUI Main Timer started"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!linkbridge::restartRunning(), 30000);
         QTest::qWait(200);
         const auto count = [&](const std::string& text) {
             return std::count_if(log_->file.begin(), log_->file.end(), [&](const std::string& l) {
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(menus.count(), 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(log_->fileHas("[MERVO] Ctrl+Alt+R Restart Hotkey completed"),
-                                 5000);
+                                 30000);
         // The command queued during the restart goes out after its last step.
         QTRY_COMPARE(told(), (QStringList{"cmd RS:"} + restartSteps() + QStringList{"cmd DD:3"}));
         QCOMPARE(menus.count(), 1);

@@ -28,6 +28,8 @@ class MainWindowStandinTest : public QObject {
     Q_OBJECT
 private slots:
     void lifeCycleAgainstTheStandin() {
+        if (!fs::exists(test::StandinProcess::binary()))
+            QSKIP("sim-standin not built");
         QTemporaryDir dir;
         const fs::path folder = dir.path().toStdString();
         const fs::path demo = fs::path(MERVO_SHARE_DIR) / "demo" / "Prepar3D v5" / "Modules";
@@ -49,7 +51,7 @@ private slots:
         // (the start-up's last steps follow the restart, on the event loop).
         main->firstActivation();
         QVERIFY(linkState().connected);
-        QTRY_VERIFY_WITH_TIMEOUT(log.fileHas("MERVO GUI Main Timer started"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.fileHas("MERVO GUI Main Timer started"), 30000);
         QVERIFY(console->isTailOpen());
         QVERIFY(standin.waitForLog("Command: RS:"));
 
@@ -64,8 +66,8 @@ private slots:
         };
         const size_t before = starts();
         main->restart(true);
-        QTRY_VERIFY_WITH_TIMEOUT(starts() > before, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(log.fileHas("[MERVO] Ctrl+Alt+R Restart Hotkey completed"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(starts() > before, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.fileHas("[MERVO] Ctrl+Alt+R Restart Hotkey completed"), 30000);
 
         // The loaded aircraft selects its module; automatic synchronisation locks the selector,
         // and config-sys.lua names the module for the framework.

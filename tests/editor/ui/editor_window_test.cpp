@@ -90,7 +90,7 @@ private:
         clock_->advance(1000);
         p->changed = true;
         w_->idleTick();
-        QVERIFY(w_->waitForCheck(p, 8000));
+        QVERIFY(w_->waitForCheck(p, 30000));
     }
     void type(EditorPane* p, const QString& s) { p->editor()->insert(s); }
     size_t checkFilesLeft() const {
@@ -208,7 +208,7 @@ private slots:
         QTimer::singleShot(50, this, [&] { ticked = true; });
         QTRY_VERIFY_WITH_TIMEOUT(ticked, 1000);
         QVERIFY(w_->checkRunning(p));
-        QVERIFY(w_->waitForCheck(p, 8000));
+        QVERIFY(w_->waitForCheck(p, 30000));
         QVERIFY(t.elapsed() < 7000);
         QVERIFY2(p->output()->toPlainText().contains("stopped after 5 seconds"),
                  qPrintable(p->output()->toPlainText()));
