@@ -727,7 +727,7 @@ bool VriConfig::saveUnlessSame(const fs::path& file, std::string_view header,
 // only on the slots and the templates, so when the file (by size and time), the templates and
 // the slots read from it are what they were at the last compare that found them equal, it would
 // find them equal again.
-std::optional<VriConfig::CheckedMcp> VriConfig::checkedState(int type) const {
+std::optional<VriConfig::CheckedMcp> VriConfig::checkedFiles(int type) const {
     CheckedMcp c;
     c.type = type;
     c.path = text::pathToUtf8(paths.mcpFile);
@@ -741,15 +741,20 @@ std::optional<VriConfig::CheckedMcp> VriConfig::checkedState(int type) const {
             return std::nullopt;
         c.templates[size_t(b - 1)] = *t;
     }
-    c.blocks = families[size_t(familyOf(type))];
     return c;
 }
 
-bool VriConfig::CheckedMcp::sameAs(const CheckedMcp& o) const {
-    if (type != o.type || path != o.path || file != o.file || templates != o.templates)
+bool VriConfig::stillAsChecked(int type) const {
+    if (!checkedMcp_)
         return false;
+    const CheckedMcp& was = *checkedMcp_;
+    auto now = checkedFiles(type);
+    if (!now || now->type != was.type || now->path != was.path || now->file != was.file ||
+        now->templates != was.templates)
+        return false;
+    const auto& blocks = families[size_t(familyOf(type))];
     for (size_t b = 0; b < blocks.size(); ++b) {
-        const BlockState &x = blocks[b], &y = o.blocks[b];
+        const BlockState &x = blocks[b], &y = was.blocks[b];
         if (x.ident != y.ident || x.mode3Enabled != y.mode3Enabled)
             return false;
         for (size_t m = 0; m < x.modes.size(); ++m) {
@@ -763,15 +768,10 @@ bool VriConfig::CheckedMcp::sameAs(const CheckedMcp& o) const {
     return true;
 }
 
-bool VriConfig::stillAsChecked(int type) const {
-    if (!checkedMcp_)
-        return false;
-    auto now = checkedState(type);
-    return now && now->sameAs(*checkedMcp_);
-}
-
 void VriConfig::rememberChecked(int type) {
-    checkedMcp_ = checkedState(type);
+    checkedMcp_ = checkedFiles(type);
+    if (checkedMcp_)
+        checkedMcp_->blocks = families[size_t(familyOf(type))];
 }
 
 bool VriConfig::saveMcpUnlessSame(int type) {

@@ -128,9 +128,9 @@ private:
         FileStamp file;
         std::array<FileStamp, 4> templates;
         std::array<BlockState, 4> blocks;
-        bool sameAs(const CheckedMcp& o) const;
     };
-    std::optional<CheckedMcp> checkedState(int type) const;
+    // The record without the slots: the files as they are now.
+    std::optional<CheckedMcp> checkedFiles(int type) const;
     bool stillAsChecked(int type) const;
     void rememberChecked(int type);
     std::optional<CheckedMcp> checkedMcp_;
