@@ -9,6 +9,7 @@
 #include "util/text.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace mervo {
 namespace fs = std::filesystem;
@@ -61,13 +62,65 @@ void appendCatalogue(const Catalogue& cat, MenuEntry& into) {
         render(e, into.children);
 }
 
+// Failures of the build in progress: a menu built with failures is not kept, so that the next
+// entry tries again and logs them again.
+thread_local int groupFailures = 0;
+
 // Runs one group of the rebuild; a failure is logged and the build goes on.
 template <typename F> void group(const char* name, F f) {
     try {
         f();
     } catch (const std::exception& e) {
+        ++groupFailures;
         _log(std::string("[MAIN] aircraftMenuLoader - ") + name + " " + e.what(), logcat::Error);
     }
+}
+
+// The library files of the menu, in menu order.
+std::vector<fs::path> libraryFiles(const Folders& f) {
+    std::vector<fs::path> libs;
+    std::error_code ec;
+    for (fs::directory_iterator it(f.libsFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = text::pathToUtf8(it->path().filename());
+        if (text::istartsWith(name, "lib-") && text::iendsWith(name, ".lua") &&
+            !text::iequals(name, "lib-fsx.lua"))
+            libs.push_back(it->path());
+    }
+    std::sort(libs.begin(), libs.end(), [](const fs::path& a, const fs::path& b) {
+        return text::toLower(text::pathToUtf8(a.filename())) <
+               text::toLower(text::pathToUtf8(b.filename()));
+    });
+    return libs;
+}
+
+// Everything the menu is built from, as one text; nothing when a file cannot be looked at
+// (the build then reports it).
+std::optional<std::string> menuSources(const Folders& f, const MenuContext& ctx,
+                                       const ModulePaths& paths) {
+    try {
+        ensureUserFiles(f, ctx.moduleName);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    std::string out = std::string(ctx.page == MenuPage::Joystick ? "J" : "P") +
+                      (ctx.developer ? "D" : "-") + "\n" + ctx.moduleName + "\n";
+    auto files = libraryFiles(f);
+    files.push_back(paths.actions);
+    files.push_back(paths.user);
+    for (const auto& file : files) {
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec))
+            return std::nullopt;
+        const auto size = fs::file_size(file, ec);
+        if (ec)
+            return std::nullopt;
+        const auto time = fs::last_write_time(file, ec);
+        if (ec)
+            return std::nullopt;
+        out += text::pathToUtf8(file) + "\n" + std::to_string(size) + " " +
+               std::to_string(time.time_since_epoch().count()) + "\n";
+    }
+    return out;
 }
 
 std::string firstLine(std::string_view text) {
@@ -116,12 +169,11 @@ const MenuEntry* ActionMenu::find(const std::string& caption) const {
     return findIn(entries, caption);
 }
 
-bool aircraftMenuLoader(const Folders& f, const MenuContext& ctx, ActionMenu& menu,
-                        MenuLoaderHost* host) {
-    if (!ctx.startupDone || ctx.moduleName.empty())
-        return false;
+namespace {
+
+void buildMenu(const Folders& f, const MenuContext& ctx, const ModulePaths& paths,
+               std::vector<MenuEntry>& m) {
     const bool joystick = ctx.page == MenuPage::Joystick;
-    std::vector<MenuEntry>& m = menu.entries;
     group("initial", [&] { m.clear(); });
     group("menuitems", [&] {
         if (!joystick)
@@ -132,19 +184,7 @@ bool aircraftMenuLoader(const Folders& f, const MenuContext& ctx, ActionMenu& me
         m.push_back(MenuEntry::separator());
     });
     group("build libs", [&] {
-        std::vector<fs::path> libs;
-        std::error_code ec;
-        for (fs::directory_iterator it(f.libsFolder, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = text::pathToUtf8(it->path().filename());
-            if (text::istartsWith(name, "lib-") && text::iendsWith(name, ".lua") &&
-                !text::iequals(name, "lib-fsx.lua"))
-                libs.push_back(it->path());
-        }
-        std::sort(libs.begin(), libs.end(), [](const fs::path& a, const fs::path& b) {
-            return text::toLower(text::pathToUtf8(a.filename())) <
-                   text::toLower(text::pathToUtf8(b.filename()));
-        });
-        for (const auto& lib : libs) {
+        for (const auto& lib : libraryFiles(f)) {
             group("build libs", [&] {
                 auto source = readSourceText(lib);
                 if (!source)
@@ -161,7 +201,6 @@ bool aircraftMenuLoader(const Folders& f, const MenuContext& ctx, ActionMenu& me
             });
         }
     });
-    const ModulePaths paths = modulePaths(f, ctx.moduleName);
     group("build ac menu", [&] {
         m.push_back(MenuEntry::separator());
         m.push_back(submenu(ctx.moduleName + " Module functions", 1));
@@ -197,6 +236,33 @@ bool aircraftMenuLoader(const Folders& f, const MenuContext& ctx, ActionMenu& me
         m.push_back(MenuEntry::separator());
         m.push_back(item(kRemoveAssignment, Role::Remove, 0, std::string(kActionEmpty)));
     });
+}
+
+} // namespace
+
+bool aircraftMenuLoader(const Folders& f, const MenuContext& ctx, ActionMenu& menu,
+                        MenuLoaderHost* host, ActionMenuCache* cache) {
+    if (!ctx.startupDone || ctx.moduleName.empty())
+        return false;
+    const ModulePaths paths = modulePaths(f, ctx.moduleName);
+    std::optional<std::string> sources;
+    if (cache)
+        sources = menuSources(f, ctx, paths);
+    if (cache)
+        cache->unchanged = false;
+    if (cache && sources && *sources == cache->sources) {
+        // The copy also drops a title or copy-entry switch a popup left in the menu.
+        cache->unchanged = menu.entries == cache->built;
+        if (!cache->unchanged)
+            menu.entries = cache->built;
+    } else {
+        groupFailures = 0;
+        buildMenu(f, ctx, paths, menu.entries);
+        if (cache) {
+            cache->sources = groupFailures == 0 && sources ? *sources : std::string();
+            cache->built = cache->sources.empty() ? std::vector<MenuEntry>() : menu.entries;
+        }
+    }
     group("data items", [&] {
         if (!host)
             return;

@@ -37,6 +37,8 @@ struct MenuEntry {
     std::string payload;
     std::vector<MenuEntry> children;
 
+    bool operator==(const MenuEntry&) const = default;
+
     static MenuEntry separator() {
         return MenuEntry{Kind::Separator, {}, -1, true, Role::None, {}, {}};
     }
@@ -54,6 +56,7 @@ inline constexpr const char* kRemoveAssignment = "Remove assignment";
 
 struct ActionMenu {
     std::vector<MenuEntry> entries;
+    bool operator==(const ActionMenu&) const = default;
     int functionCount() const;
     // Finds the first entry (depth first) with this caption.
     const MenuEntry* find(const std::string& caption) const;
@@ -74,10 +77,19 @@ public:
     virtual void refreshModuleHeader() {}
 };
 
+// A built menu and what it was built from (the page kind, the module, the developer switch and
+// the size and time of every file read), so that entering a page again need not read and scan
+// every library.
+struct ActionMenuCache {
+    std::string sources;
+    std::vector<MenuEntry> built;
+    bool unchanged = false; // the last call left the menu exactly as it was
+};
+
 // Rebuilds `menu` for the module and page; false (menu untouched) while start-up is unfinished
-// or no module is selected.
+// or no module is selected. With a cache, a menu built from the same files is copied from it.
 bool aircraftMenuLoader(const Folders& f, const MenuContext& ctx, ActionMenu& menu,
-                        MenuLoaderHost* host = nullptr);
+                        MenuLoaderHost* host = nullptr, ActionMenuCache* cache = nullptr);
 
 // Joystick grid column click: enables the copy entries for column `column` (1..9).
 void setCopyEntriesEnabled(ActionMenu& menu, int column);

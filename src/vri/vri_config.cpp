@@ -29,6 +29,22 @@ std::string withoutChars(std::string_view s, std::string_view chars) {
     return r;
 }
 
+fs::path blockTemplate(int type, int b) {
+    return programFolders().vriTemplatesFolder /
+           ("_" + std::string(kBlockFileWords[size_t(b - 1)]) + std::to_string(type) + ".txt");
+}
+
+std::optional<FileStamp> fileStamp(const fs::path& path) {
+    std::error_code ec;
+    FileStamp s;
+    s.size = fs::file_size(path, ec);
+    if (!ec)
+        s.time = fs::last_write_time(path, ec);
+    if (ec)
+        return std::nullopt;
+    return s;
+}
+
 // A template's text, read again only when the file changed.
 const std::string* templateText(const fs::path& path) {
     struct Cached {
@@ -396,9 +412,7 @@ bool VriConfig::VRIConfigLoad(int type, const fs::path& path, bool merge) {
 }
 
 std::string VriConfig::blockText(int type, int b, int mode, int& errors, std::string& errorText) {
-    const fs::path tpl =
-        programFolders().vriTemplatesFolder /
-        ("_" + std::string(kBlockFileWords[size_t(b - 1)]) + std::to_string(type) + ".txt");
+    const fs::path tpl = blockTemplate(type, b);
     const std::string* source = templateText(tpl);
     if (!source)
         throw std::runtime_error("VRIConfigBlockSave - Error loading from template file " +
@@ -483,6 +497,7 @@ std::string VriConfig::vriFileText(int type, int* errorsOut, std::string* errorT
 bool VriConfig::VRIConfigSave(int type, bool backup) {
     if (!mcpEnabled || !isPanelType(type))
         return false;
+    checkedMcp_.reset();
     setAircraftPaths(aircraft, type);
     std::string text;
     int errors = 0;
@@ -647,7 +662,14 @@ void VriConfig::openMcpForAircraft(std::string_view name, int type) {
     bool wrote = true;
     if (exists(paths.mcpFile)) {
         VRIConfigLoad(type, paths.mcpFile, false);
-        wrote = saveMcpUnlessSame(type);
+        if (stillAsChecked(type)) {
+            clearChangeMarks();
+            wrote = false;
+        } else {
+            wrote = saveMcpUnlessSame(type);
+            if (!wrote)
+                rememberChecked(type);
+        }
     } else if (exists(paths.mcpDefault)) {
         VRIConfigLoad(type, paths.mcpDefault, false);
         VRIConfigSave(type, true);
@@ -668,28 +690,94 @@ void VriConfig::openMcpForAircraft(std::string_view name, int type) {
         VRIConfigLoad(type, paths.mcpFile, false);
 }
 
-bool VriConfig::saveMcpUnlessSame(int type) {
-    // Everything but the header line (its time stamp changes on every save).
+namespace {
+
+// Whether `file` already holds `text`, apart from the header line (its time stamp changes on
+// every save).
+bool holdsSameText(const fs::path& file, std::string_view header, std::string_view text) {
     const auto body = [](std::string_view t) {
         const auto eol = t.find("\r\n");
         return eol == std::string_view::npos ? std::string_view() : t.substr(eol);
     };
+    const auto current = text::readFileBytes(file);
+    return current && current->starts_with(header) && body(*current) == body(text);
+}
+
+} // namespace
+
+bool VriConfig::saveUnlessSame(const fs::path& file, std::string_view header,
+                               const std::function<std::string(int*)>& render,
+                               const std::function<void()>& save) {
     int errors = 0;
     std::string text;
     try {
-        text = vriFileText(type, &errors);
+        text = render(&errors);
     } catch (const std::exception&) {
         errors = 1; // the save reports it
     }
-    if (errors == 0) {
-        const auto current = text::readFileBytes(paths.mcpFile);
-        if (current && current->starts_with("-- config-mcp") && body(*current) == body(text)) {
-            clearChangeMarks();
+    if (errors == 0 && holdsSameText(file, header, text)) {
+        clearChangeMarks();
+        return false;
+    }
+    save();
+    return true;
+}
+
+// Rendering the whole file to compare it costs about as much as reading it. The render depends
+// only on the slots and the templates, so when the file (by size and time), the templates and
+// the slots read from it are what they were at the last compare that found them equal, it would
+// find them equal again.
+std::optional<VriConfig::CheckedMcp> VriConfig::checkedFiles(int type) const {
+    CheckedMcp c;
+    c.type = type;
+    c.path = text::pathToUtf8(paths.mcpFile);
+    auto file = fileStamp(paths.mcpFile);
+    if (!file)
+        return std::nullopt;
+    c.file = *file;
+    for (int b = 1; b <= 4; ++b) {
+        auto t = fileStamp(blockTemplate(type, b));
+        if (!t)
+            return std::nullopt;
+        c.templates[size_t(b - 1)] = *t;
+    }
+    return c;
+}
+
+bool VriConfig::stillAsChecked(int type) const {
+    if (!checkedMcp_)
+        return false;
+    const CheckedMcp& was = *checkedMcp_;
+    auto now = checkedFiles(type);
+    if (!now || now->type != was.type || now->path != was.path || now->file != was.file ||
+        now->templates != was.templates)
+        return false;
+    const auto& blocks = families[size_t(familyOf(type))];
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const BlockState &x = blocks[b], &y = was.blocks[b];
+        if (x.ident != y.ident || x.mode3Enabled != y.mode3Enabled)
             return false;
+        for (size_t m = 0; m < x.modes.size(); ++m) {
+            if (x.modes[m].size() != y.modes[m].size())
+                return false;
+            for (size_t i = 0; i < x.modes[m].size(); ++i)
+                if (x.modes[m][i].value != y.modes[m][i].value)
+                    return false;
         }
     }
-    VRIConfigSave(type, true);
     return true;
+}
+
+void VriConfig::rememberChecked(int type) {
+    checkedMcp_ = checkedFiles(type);
+    if (checkedMcp_)
+        checkedMcp_->blocks = families[size_t(familyOf(type))];
+}
+
+bool VriConfig::saveMcpUnlessSame(int type) {
+    return saveUnlessSame(
+        paths.mcpFile, "-- config-mcp", [&](int* errors) { return vriFileText(type, errors); },
+        [&] { VRIConfigSave(type, true); });
 }
 
 void VriConfig::openCduForAircraft(std::string_view name) {
@@ -697,9 +785,12 @@ void VriConfig::openCduForAircraft(std::string_view name) {
         return;
     setAircraftPaths(name, panelType);
     std::error_code ec;
+    bool wrote = true;
     if (fs::exists(paths.cduFile, ec)) {
         CDUConfigLoad(paths.cduFile, false);
-        CDUConfigSave(true);
+        wrote = saveUnlessSame(
+            paths.cduFile, "-- config-cdu2", [&](int* errors) { return cduFileText(errors); },
+            [&] { CDUConfigSave(true); });
     } else if (fs::exists(paths.cduDefault, ec)) {
         CDUConfigLoad(paths.cduDefault, false);
         CDUConfigSave(false);
@@ -712,7 +803,9 @@ void VriConfig::openCduForAircraft(std::string_view name) {
         CDUConfigSave(false);
     }
     setAircraftPaths(name, panelType);
-    CDUConfigLoad(paths.cduFile, false);
+    // Loading the file just loaded gives the same keys again.
+    if (wrote)
+        CDUConfigLoad(paths.cduFile, false);
 }
 
 void VriConfig::CreateAircraftCDUConfig(std::string_view name) {

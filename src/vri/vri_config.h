@@ -9,11 +9,18 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mervo::vri {
+
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    bool operator==(const FileStamp&) const = default;
+};
 
 // One assignable action of one control in one mode, with its changed mark.
 struct Slot {
@@ -111,6 +118,22 @@ private:
     // Saves with a backup unless the file already holds what would be written (then no backup
     // piles up); true when it wrote.
     bool saveMcpUnlessSame(int type);
+    bool saveUnlessSame(const std::filesystem::path& file, std::string_view header,
+                        const std::function<std::string(int*)>& render,
+                        const std::function<void()>& save);
+    // The MCP file and the slots read from it when a compare last found the file complete.
+    struct CheckedMcp {
+        int type = 0;
+        std::string path;
+        FileStamp file;
+        std::array<FileStamp, 4> templates;
+        std::array<BlockState, 4> blocks;
+    };
+    // The record without the slots: the files as they are now.
+    std::optional<CheckedMcp> checkedFiles(int type) const;
+    bool stillAsChecked(int type) const;
+    void rememberChecked(int type);
+    std::optional<CheckedMcp> checkedMcp_;
     void readEntry(int type, const std::string& table, int mode, std::string_view line, bool merge);
     std::string blockText(int type, int b, int mode, int& errors, std::string& errorText);
     BoeingConversion conversion_;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace mervo;
@@ -126,6 +127,76 @@ TEST(ActionMenu, PanelPageDeveloperAndFailures) {
     ctx.moduleName.clear();
     EXPECT_FALSE(aircraftMenuLoader(t.folders, ctx, menu));
     EXPECT_EQ(menu.entries[0].caption, "lbMCP1_ALT");
+}
+
+// A kept menu is what a rebuild gives: after a popup changed it, and after any file it was
+// built from changed (at the same size too), a library came or went, or the page kind, the
+// developer switch or the module changed. A failed build is not kept: it is logged each time.
+TEST(ActionMenu, AKeptMenuIsWhatARebuildGives) {
+    namespace fs = std::filesystem;
+    MenuTree t;
+    t.module("A320", "320", "function Flaps_one ()\r\n");
+    const fs::path actions = t.folders.modulesFolder / "B737" / "actions.lua";
+    const auto touchLater = [](const fs::path& p) {
+        fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
+    };
+    MenuContext ctx{MenuPage::Mcp, "B737", false, true};
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"again", [] {}},
+        {"after a popup title", [] {}},
+        {"module functions added",
+         [&] { writeFile(actions, "function Gear_up ()\r\nfunction Gear_down ()\r\n"); }},
+        {"same size, other time",
+         [&] {
+             writeFile(actions, "function Gear_up ()\r\nfunction Gear_dnwn ()\r\n");
+             touchLater(actions);
+         }},
+        {"user functions changed",
+         [&] {
+             writeFile(t.folders.modulesFolder / "B737" / "user.lua", "function Theirs ()\r\n");
+             touchLater(t.folders.modulesFolder / "B737" / "user.lua");
+         }},
+        {"library added",
+         [&] { writeFile(t.folders.libsFolder / "lib-radio.lua", "function Com_swap ()\r\n"); }},
+        {"library changed",
+         [&] {
+             writeFile(t.folders.libsFolder / "lib-cockpit.lua",
+                       "local x\r\nfunction Cabin_lamps ()\r\n");
+             touchLater(t.folders.libsFolder / "lib-cockpit.lua");
+         }},
+        {"library removed", [&] { fs::remove(t.folders.libsFolder / "lib-Aero.lua"); }},
+        {"developer", [&] { ctx.developer = true; }},
+        {"joystick page", [&] { ctx.page = MenuPage::Joystick; }},
+        {"other module", [&] { ctx.moduleName = "A320"; }},
+        {"functions file gone",
+         [&] { fs::remove(t.folders.modulesFolder / "A320" / "actions.lua"); }},
+    };
+    ActionMenuCache cache;
+    ActionMenu kept;
+    ASSERT_TRUE(aircraftMenuLoader(t.folders, ctx, kept, nullptr, &cache));
+    for (const auto& [name, change] : steps) {
+        SCOPED_TRACE(name);
+        change();
+        setPanelTitle(kept, "lbMCP1_HDG");
+        setCopyEntriesEnabled(kept, 1);
+        LogCapture log;
+        ASSERT_TRUE(aircraftMenuLoader(t.folders, ctx, kept, nullptr, &cache));
+        const bool failureLogged = log.fileHas("aircraftMenuLoader - build ac menu");
+        ActionMenu fresh;
+        ASSERT_TRUE(aircraftMenuLoader(t.folders, ctx, fresh));
+        EXPECT_TRUE(kept == fresh);
+        EXPECT_EQ(failureLogged, name == "functions file gone");
+    }
+    EXPECT_NE(kept.find("A320 Module functions"), nullptr);
+
+    // Spot checks that the steps showed up at all.
+    ctx = MenuContext{MenuPage::Mcp, "B737", false, true};
+    ASSERT_TRUE(aircraftMenuLoader(t.folders, ctx, kept, nullptr, &cache));
+    EXPECT_NE(kept.find("Gear dnwn"), nullptr);
+    EXPECT_NE(kept.find("Theirs"), nullptr);
+    EXPECT_NE(kept.find("Com swap"), nullptr);
+    EXPECT_NE(kept.find("Cabin lamps"), nullptr);
+    EXPECT_EQ(kept.find("LIB: Aero things"), nullptr);
 }
 
 TEST(Alternative, MakeAlternative) {

@@ -323,6 +323,70 @@ TEST(VriFiles, OpeningAnAircraftCreatesCompletesAndBacksUp) {
     EXPECT_EQ(dialogs.asked[0].text, "MCP Combo I config is converted from version II!");
 }
 
+// Entering a page again leaves a complete file and the backups as they are; a file that needs
+// completing (or changed behind our back, even at the same size) is still written with its
+// backup.
+TEST(VriFiles, EnteringAgainRewritesOnlyFilesThatNeedIt) {
+    VriFolder folder(2);
+    test::ScriptedDialogs dialogs;
+    VriConfig& c = vriConfig();
+    const fs::path acft = folder.aircraftFolder("Bell 206 JetRanger");
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(acft / "backup", ec))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto backupsOf = [&](const std::string& stem) {
+        int n = 0;
+        for (const auto& name : listing())
+            n += name.starts_with(stem + "-");
+        return n;
+    };
+
+    // CDU: the holding file needs completing.
+    const fs::path cdu = acft / "config-cdu2.lua";
+    VriFolder::write(cdu, VriConfig::kCduHoldingFile);
+    c.openCduForAircraft("Bell 206 JetRanger");
+    ASSERT_TRUE(VriFolder::read(cdu).starts_with("-- config-cdu2.lua @ "));
+    EXPECT_EQ(backupsOf("config-cdu"), 1);
+    for (const fs::path& file : {cdu, acft / "config-mcp2.lua"}) {
+        const bool isCdu = file == cdu;
+        SCOPED_TRACE(file.filename().string());
+        const auto enter = [&] {
+            if (isCdu)
+                c.openCduForAircraft("Bell 206 JetRanger");
+            else
+                c.openMcpForAircraft("Bell 206 JetRanger", 2);
+        };
+        enter();
+        const std::string text = VriFolder::read(file);
+        const auto time = fs::last_write_time(file);
+        const auto before = listing();
+        for (int i = 0; i < 3; ++i)
+            enter();
+        EXPECT_EQ(VriFolder::read(file), text);
+        EXPECT_EQ(fs::last_write_time(file), time);
+        EXPECT_EQ(listing(), before);
+
+        // The same size, another time: a changed comment is noticed and put right.
+        std::string edited = text;
+        const auto at = edited.find("-- ", edited.find("\r\n"));
+        ASSERT_NE(at, std::string::npos);
+        edited[at + 3] = edited[at + 3] == 'x' ? 'y' : 'x';
+        VriFolder::write(file, edited);
+        fs::last_write_time(file, time + std::chrono::seconds(5));
+        enter();
+        EXPECT_NE(VriFolder::read(file), edited);
+        const auto names = listing();
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+            return VriFolder::read(acft / "backup" / n) == edited;
+        })) << "no backup of the changed file";
+    }
+}
+
 TEST(VriFiles, SelectingAModuleLeavesACduFileTheFrameworkCanRun) {
     for (bool cdu : {true, false}) {
         VriFolder folder(2);

@@ -160,8 +160,10 @@ void ActionMenuHub::aircraftMenuLoader(MenuPage page) {
     ctx.moduleName = currentModule().moduleName;
     ctx.developer = eventLog().settings().developer;
     ctx.startupDone = startupDone_;
-    if (mervo::aircraftMenuLoader(programFolders(), ctx, data_, this)) {
-        render();
+    if (mervo::aircraftMenuLoader(programFolders(), ctx, data_, this, &cache_)) {
+        // pmMain still shows the data when the loader left it as it was.
+        if (!cache_.unchanged)
+            render();
         emit menuRebuilt();
     }
 }

@@ -57,6 +57,7 @@ signals:
 private:
     void render();
     ActionMenu data_;
+    ActionMenuCache cache_;
     ActionMenuController controller_;
     DialogPickers pickers_;
     QMenu menu_;

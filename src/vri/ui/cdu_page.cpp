@@ -30,7 +30,8 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
 
     const PanelPicture& pic = cduPicture();
     const QString folder = qpath(programFolders().mcpImagesFolder);
-    auto* panel = new QLabel;
+    // Widgets are made inside their parents: reparenting built trees costs more than making them.
+    auto* panel = new QLabel(this);
     panel->setObjectName("pnCdu");
     panel->setFixedSize(pic.width, pic.height);
     panel->setPixmap(
@@ -51,14 +52,14 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
         columns->addLayout(c, 1);
     }
     for (size_t i = 0; i < groups.size(); ++i) {
-        auto* box = new QGroupBox(qs(groups[i].caption));
+        auto* box = new QGroupBox(qs(groups[i].caption), this);
         auto* form = new QGridLayout(box);
         form->setContentsMargins(6, 4, 6, 4);
         form->setVerticalSpacing(1);
         int row = 0;
         for (const SlotLine& line : groups[i].lines) {
-            auto* caption = new QLabel(qs(line.caption));
-            auto* l = new SlotLineLabel(this, Family::Boeing, 1, line);
+            auto* caption = new QLabel(qs(line.caption), box);
+            auto* l = new SlotLineLabel(this, Family::Boeing, 1, line, box);
             l->caption = caption;
             form->addWidget(caption, row, 0);
             form->addWidget(l, row++, 1);
@@ -72,10 +73,10 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
         c->addStretch();
     top->addLayout(columns, 1);
 
-    auto* presetBox = new QGroupBox("CDU Presets");
+    auto* presetBox = new QGroupBox("CDU Presets", this);
     auto* pv = new QHBoxLayout(presetBox);
-    pv->addWidget(new QLabel("Ident:"));
-    ident_ = new QLineEdit;
+    pv->addWidget(new QLabel("Ident:", presetBox));
+    ident_ = new QLineEdit(presetBox);
     ident_->setObjectName("edtCDU2_Ident");
     ident_->setMaxLength(4);
     ident_->setFixedWidth(60);
@@ -86,7 +87,7 @@ CduPage::CduPage(QWidget* parent) : PanelPage(parent) {
             markChanged(std::nullopt);
     });
     pv->addWidget(ident_);
-    auto* group = new PresetGroup(kCdu, 1);
+    auto* group = new PresetGroup(kCdu, 1, presetBox);
     group->setObjectName("gbPresetsCDU2");
     presets_->add(group);
     pv->addWidget(group, 1);
