@@ -97,18 +97,19 @@ struct Restore {
     }
 };
 
-void BM_EnterMcpPage(benchmark::State& state) {
+// The page built and entered for the first time, pictures included: the page's own and Qt's,
+// which QPixmap::load keeps as well. Freeing the page, which the program never does, is not timed.
+template <class Page, bool (Page::*enter)()> void enterFirstTime(benchmark::State& state) {
     ensureApplication();
     Restore restore;
     PageFiles files;
     files.use();
     for (auto _ : state) {
-        // Pictures included: the page's own and Qt's, which QPixmap::load keeps as well.
         clearPanelPixmaps();
         QPixmapCache::clear();
-        auto page = std::make_unique<McpPage>();
+        auto page = std::make_unique<Page>();
         page->resize(890, 690);
-        if (!page->GotoVRI()) {
+        if (!((*page).*enter)()) {
             state.SkipWithError("the page was not entered");
             break;
         }
@@ -118,6 +119,10 @@ void BM_EnterMcpPage(benchmark::State& state) {
         QCoreApplication::processEvents(); // what the pages posted goes with them
         state.ResumeTiming();
     }
+}
+
+void BM_EnterMcpPage(benchmark::State& state) {
+    enterFirstTime<McpPage, &McpPage::GotoVRI>(state);
 }
 BENCHMARK(BM_EnterMcpPage)->Unit(benchmark::kMillisecond);
 
@@ -135,25 +140,7 @@ void BM_ReenterMcpPage(benchmark::State& state) {
 BENCHMARK(BM_ReenterMcpPage)->Unit(benchmark::kMillisecond);
 
 void BM_EnterCduPage(benchmark::State& state) {
-    ensureApplication();
-    Restore restore;
-    PageFiles files;
-    files.use();
-    for (auto _ : state) {
-        clearPanelPixmaps();
-        QPixmapCache::clear();
-        auto page = std::make_unique<CduPage>();
-        page->resize(890, 690);
-        if (!page->GotoCDU()) {
-            state.SkipWithError("the page was not entered");
-            break;
-        }
-        benchmark::DoNotOptimize(page->currentLabel());
-        state.PauseTiming();
-        page.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
+    enterFirstTime<CduPage, &CduPage::GotoCDU>(state);
 }
 BENCHMARK(BM_EnterCduPage)->Unit(benchmark::kMillisecond);
 
