@@ -119,6 +119,27 @@ void pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool chooseFirstModuleFunctionInMenu(Mervo& m, int ups) {
+    pause(300);
+    for (int i = 0; i < ups; ++i)
+        if (!m.key("Up"))
+            return false;
+    for (const char* k : {"Right", "Down", "Right", "Return"})
+        if (!m.key(k))
+            return false;
+    return true;
+}
+
+bool JourneyTest::offsetReads(const std::string& offset, int size, const std::string& value,
+                              std::string* got) {
+    return waitUntil(
+        [&] {
+            *got = standin->control({"get", offset, std::to_string(size)}).value_or("");
+            return got->find(value) != std::string::npos;
+        },
+        10000);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 ChildProcess::~ChildProcess() {

@@ -188,10 +188,19 @@ protected:
     // Starts a copy and waits for its start-up; fails the journey when it does not come up.
     Mervo& startMervo(const std::string& label);
 
+    // Waits until the stand-in's offset (e.g. "0x0BC8", 2 bytes) reads a text holding
+    // `value`; what it read last goes to `got`.
+    bool offsetReads(const std::string& offset, int size, const std::string& value,
+                     std::string* got);
+
     std::unique_ptr<DemoCopy> demo;
     std::unique_ptr<Standin> standin;
     std::vector<std::unique_ptr<Mervo>> copies;
 };
+
+// With the action menu open: `ups` times Up to the module's functions, then its first
+// section's first function (by keys: the probe has no menu command).
+bool chooseFirstModuleFunctionInMenu(Mervo& m, int ups);
 
 // The selector's entry of a module, as the selector shows it.
 inline constexpr const char* kSelector = "AircraftSelector";

@@ -33,16 +33,7 @@ int switcherOf(Mervo& m, const std::string& word, bool other = false) {
 // With the grid's current cell on a slot: its menu, Module functions, the first section, its
 // first function (by keys: the probe has no menu command).
 bool chooseFirstModuleFunction(Mervo& m) {
-    if (!m.key("Menu"))
-        return false;
-    pause(300);
-    for (int i = 0; i < 8; ++i)
-        if (!m.key("Up"))
-            return false;
-    for (const char* k : {"Right", "Down", "Right", "Return"})
-        if (!m.key(k))
-            return false;
-    return true;
+    return m.key("Menu") && chooseFirstModuleFunctionInMenu(m, 8);
 }
 
 // Waits until the module's joystick file assigns a function to the X52's `button` on press;

@@ -100,12 +100,7 @@ TEST_F(JourneyTest, TracerWatchesAnLvarReadsAndSetsAnOffsetAndSendsAControl) {
     typeInto(m, "edtOffsetValue", "16383");
     ASSERT_TRUE(m.click("btnOffsetSet"));
     std::string value;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            value = standin->control({"get", "0x0BC8", "2"}).value_or("");
-            return value.find("16383") != std::string::npos;
-        },
-        10000))
+    EXPECT_TRUE(offsetReads("0x0BC8", 2, "16383", &value))
         << "the stand-in's offset reads " << value;
     EXPECT_GE(countIn(demo->fsuipcLog(), "[S] Command: OS:0BC8:UW:DEC:16383"), 1);
 

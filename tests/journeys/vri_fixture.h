@@ -43,16 +43,7 @@ protected:
     // menu's last entries are Remove, Do nothing, the three pickers, then the module's user and
     // module functions: up to the module's functions, its first section, its first.
     bool chooseFirstModuleFunction(Mervo& m, const std::string& hotspot) {
-        if (!m.click(hotspot))
-            return false;
-        pause(300);
-        for (int i = 0; i < 7; ++i)
-            if (!m.key("Up"))
-                return false;
-        for (const char* k : {"Right", "Down", "Right", "Return"})
-            if (!m.key(k))
-                return false;
-        return true;
+        return m.click(hotspot) && chooseFirstModuleFunctionInMenu(m, 7);
     }
 
     // Presses a panel control on the stand-in until the framework's log says it ran `action`
