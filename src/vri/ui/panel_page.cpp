@@ -5,11 +5,11 @@
 #include "modules/ui/action_menu_view.h"
 #include "state/current_module.h"
 #include "util/dialogs.h"
+#include "util/ui/picture_button.h"
 #include "util/ui/qt_text.h"
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFile>
 #include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
@@ -44,17 +44,9 @@ QPixmap panelPixmap(const QString& folder, const std::string& name, const std::s
     const QString key = file + (ratio > 1 ? "@2" : "@1");
     if (auto it = pictures().constFind(key); it != pictures().constEnd())
         return *it;
-    QPixmap pm;
-    if (ratio > 1) {
-        QString big = file;
-        big.replace(".png", "@2x.png");
-        if (QFile::exists(big) && pm.load(big))
-            pm.setDevicePixelRatio(2);
-    }
-    if (pm.isNull() && !pm.load(file)) {
-        _log(logText + text::pathToUtf8(std::filesystem::path(file.toStdString())) +
-                 " cannot be loaded",
-             99);
+    const QPixmap pm = loadPicture(file, ratio);
+    if (pm.isNull()) {
+        _log(logText + file.toStdString() + " cannot be loaded", 99);
         return {};
     }
     pictures().insert(key, pm);
