@@ -645,8 +645,9 @@ std::string HidConfig::registryText() const {
         out.push_back("J[" + std::to_string(i) + "]={}");
         const std::string prefix = "J[" + std::to_string(i) + "][";
         for (int k = 1; k <= 8; ++k)
-            out.push_back(prefix + std::to_string(k) + "]=" + lua::quote((*e)[size_t(k - 1)]));
-        const std::string id = "[" + lua::quote((*e)[0]) + "]={}";
+            out.push_back(prefix + std::to_string(k) + "]=" +
+                          (k == 1 ? lua::quoteKey((*e)[0]) : lua::quote((*e)[size_t(k - 1)])));
+        const std::string id = "[" + lua::quoteKey((*e)[0]) + "]={}";
         out.emplace_back();
         out.push_back("    JSTK" + id);
         out.push_back("  JSTKrp" + id);
@@ -714,7 +715,7 @@ std::string HidConfig::assignmentText() const {
         line("-- ## " + lua::commentText(shortNameOf(id)) + " ## (" + lua::commentText(id) +
              ") ## {" + lua::commentText(serial) + "} ############");
         line("");
-        const std::string idKey = "[" + lua::quote(id) + "][";
+        const std::string idKey = "[" + lua::quoteKey(id) + "][";
         // Walk the nine tables together in number order.
         std::array<std::vector<AssignmentSet::Entry>::const_iterator, 9> it, end;
         for (size_t t = 0; t < 9; ++t) {

@@ -2,6 +2,8 @@
 
 #include "util/text.h"
 
+#include <cstdio>
+
 namespace mervo::lua {
 namespace {
 
@@ -41,6 +43,37 @@ void appendByte(std::string& out, unsigned value) {
         out += text::cp1252ToUtf8(std::string(1, static_cast<char>(value)));
 }
 
+// One byte of a double-quoted literal; bytes Lua or a reader would take otherwise are escaped.
+void appendQuoted(std::string& out, char c) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+    case '"':
+        out += "\\\"";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    default:
+        if (u < 0x20 || u >= 0x7F) {
+            // Three digits, so that a digit after it cannot join the escape.
+            const char digits[] = {'\\', char('0' + u / 100), char('0' + u / 10 % 10),
+                                   char('0' + u % 10)};
+            out.append(digits, sizeof digits);
+        } else {
+            out += c;
+        }
+    }
+}
+
 } // namespace
 
 std::string quote(std::string_view utf8) {
@@ -48,33 +81,36 @@ std::string quote(std::string_view utf8) {
     std::string out;
     out.reserve(ascii.size() + 2);
     out += '"';
-    for (char c : ascii) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (u < 0x20 || u == 0x7F) {
-                // Three digits, so that a digit after it cannot join the escape.
-                const char digits[] = {'\\', char('0' + u / 100), char('0' + u / 10 % 10),
-                                       char('0' + u % 10)};
-                out.append(digits, sizeof digits);
-            } else {
-                out += c;
-            }
+    for (char c : ascii)
+        appendQuoted(out, c);
+    out += '"';
+    return out;
+}
+
+std::string quoteKey(std::string_view utf8) {
+    const std::u16string units = text::utf8ToUtf16(utf8);
+    std::string out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    std::string one;
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t cp = units[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
+        if (cp < 0x80) {
+            appendQuoted(out, char(cp));
+            continue;
+        }
+        one.clear();
+        text::appendUtf8(one, cp);
+        const std::string byte = text::utf8ToCp1252(one);
+        if (byte != "?") {
+            appendQuoted(out, byte[0]);
+        } else {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "\\u{%X}", unsigned(cp));
+            out += hex;
         }
     }
     out += '"';

@@ -14,6 +14,12 @@ namespace mervo::lua {
 // LF and TAB escaped by letter, every other control character as a three-digit "\ddd".
 std::string quote(std::string_view utf8);
 
+// The same for a text that is a key (a device ID), where two different texts must not be
+// written alike: every character is kept, those Windows-1252 holds as "\ddd" of their byte (the
+// byte a Windows program has), any other as "\u{...}"; `readString` takes both back as the same
+// character, and the file stays 7-bit ASCII.
+std::string quoteKey(std::string_view utf8);
+
 // Text for a "--" comment: 7-bit ASCII, control characters (line breaks among them) become "?".
 std::string commentText(std::string_view utf8);
 

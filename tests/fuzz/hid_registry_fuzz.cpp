@@ -22,13 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeBytes(second.paths.registryFile, written);
     second.hidSysConfigLoad();
     FUZZ_CHECK(second.registry.count == first.registry.count, written);
-    // Framework files are ASCII: the entries come back as their ASCII form.
-    for (size_t i = 0; i < first.registry.entries.size(); ++i)
-        for (size_t k = 0; k < 8; ++k)
+    // Framework files are ASCII: the entries come back as their ASCII form, but for the IDs,
+    // which are keys and come back whole.
+    for (size_t i = 0; i < first.registry.entries.size(); ++i) {
+        FUZZ_CHECK(second.registry.entries[i][0] == first.registry.entries[i][0], written);
+        for (size_t k = 1; k < 8; ++k)
             FUZZ_CHECK(second.registry.entries[i][k] == text::toAscii(first.registry.entries[i][k]),
                        written);
+    }
     for (int i = 1; i <= first.registry.count; ++i)
-        FUZZ_CHECK(second.idOf(i) == text::toAscii(first.idOf(i)), written);
+        FUZZ_CHECK(second.idOf(i) == first.idOf(i), written);
     FUZZ_CHECK(second.registryText() == written, written);
     return 0;
 }

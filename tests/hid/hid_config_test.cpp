@@ -437,6 +437,10 @@ TEST(HidRegistry, ReadsBackWhatItWrites) {
          {}},
         {"a short name of 600 characters", "", {{"06A307620", std::string(600, 'n') + "\"end"}}},
         {"an ID holding brackets", "", {{"AB]CD[0]\"]", "X"}, {"044F04090", "Y"}}},
+        // ASCII has one "?" for all of them; keys must stay apart.
+        {"IDs that differ only outside ASCII",
+         "J[0]=2\r\nJ[1][1]=\"AB\xff\"\r\nJ[2][1]=\"AB\xfe\"\r\n",
+         {{"AB\xc4\x80", "Z"}, {"AB\xc4\x81", "z"}, {"AB?", "q"}, {"AB\xf0\x9f\x98\x8a", "s"}}},
     };
     for (const Case& c : cases) {
         ConfigFixture f;
@@ -467,8 +471,10 @@ TEST(HidRegistry, ReadsBackWhatItWrites) {
         for (int i = 1; i <= back.registry.count; ++i) {
             const std::string id = back.idOf(i);
             EXPECT_EQ(back.registryIndex(id), i) << c.what;
-            EXPECT_EQ(lua.string({"J", lua_Integer(i), 1}), id) << c.what;
-            EXPECT_EQ(lua.string({"JSTK", id, 5}), "Gear") << c.what;
+            // Lua holds the bytes a Windows program has for the ID.
+            const std::string luaId = lua.string({"J", lua_Integer(i), 1}).value_or("");
+            EXPECT_EQ(text::decode8bit(luaId), id) << c.what;
+            EXPECT_EQ(lua.string({"JSTK", luaId, 5}), "Gear") << c.what;
         }
         for (const auto& [id, name] : c.devices)
             EXPECT_EQ(back.shortNameOf(id), name) << c.what;
