@@ -2,9 +2,8 @@
 // what was applied compiles in Lua, keeps its display name and, applied again, writes the same
 // file. Input: one byte for panel, block and mode (the 12 MCP blocks and the CDU, times three
 // modes), then the file.
-#include "fuzz_support.h"
+#include "vri_files_support.h"
 
-#include "state/folders.h"
 #include "util/lua_string.h"
 #include "vri/presets.h"
 
@@ -61,11 +60,7 @@ std::string applyAndWrite(const Target& t, const std::filesystem::path& from,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        programFolders() = Folders::build(MERVO_SHARE_DIR "/demo/Prepar3D v5/Modules");
-        return true;
-    }();
-    (void)ready;
+    fuzz::useDemoFolders();
     if (size < 1)
         return 0;
     const Target t = targetOf(data[0]);

@@ -1,9 +1,8 @@
 // The VRInsight panel files (config-mcp*.lua, config-cdu2.lua): any file loads, what is written
 // from the templates compiles in Lua, and loading that gives the same file again.
 // Input: one byte for the file kind (MCP types 1 to 3, or the CDU), then the file.
-#include "fuzz_support.h"
+#include "vri_files_support.h"
 
-#include "state/folders.h"
 #include "vri/vri_config.h"
 
 #include <memory>
@@ -44,11 +43,7 @@ std::string loadAndWrite(int kind, std::string_view bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        programFolders() = Folders::build(MERVO_SHARE_DIR "/demo/Prepar3D v5/Modules");
-        return true;
-    }();
-    (void)ready;
+    fuzz::useDemoFolders();
     if (size < 1)
         return 0;
     const int kind = data[0] % 4; // 0 the CDU, else the MCP type
