@@ -111,7 +111,8 @@ void reportUnmatched(ConversionReport* report, Family f, int b, int mode, const 
 
 // The slots of the target type as its file holds them before the conversion, so that what the
 // conversion does not carry keeps its value: the file, else its default, else the template.
-// Without any of them the slots are emptied (they may still hold another aircraft's values).
+// Without any of them the slots are what a new file holds (they may still hold another
+// aircraft's values).
 void loadTarget(VriConfig& c, int type) {
     c.setAircraftPaths(c.aircraft, type);
     const std::array<fs::path, 3> candidates = {c.paths.mcpFile, c.paths.mcpDefault,
@@ -122,15 +123,7 @@ void loadTarget(VriConfig& c, int type) {
             c.VRIConfigLoad(type, p, false);
             return;
         }
-    const Family f = familyOf(type);
-    for (int b = 1; b <= 4; ++b) {
-        BlockState& s = c.block(f, b);
-        for (auto& mode : s.modes)
-            for (Slot& slot : mode)
-                slot.value = "empty";
-        s.ident = {};
-    }
-    c.markUnavailable(type);
+    c.resetSlots(type);
 }
 
 // Copies along the table: Boeing to Airbus or back. Slots of the source without a counterpart
