@@ -4,6 +4,7 @@
 #include "state/folders.h"
 #include "util/text.h"
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 
@@ -141,8 +142,18 @@ void carry(VriConfig& c, bool toAirbus, int targetType, ConversionReport* report
         if (!toAirbus && !target.onType(targetType))
             continue; // the lamp on the original panel: reported below
         matched[{fb, fs_}] = true;
-        for (int m = 1; m <= kModes; ++m)
-            c.setSlot(c.slot(to, tb, m, ts), c.slot(from, fb, m, fs_).value, false);
+        const auto& switchers = modeSwitchers(Family::Boeing);
+        const bool switcher = !toAirbus && tb == kUser &&
+                              std::any_of(switchers.begin(), switchers.end(),
+                                          [&](const ModeSwitcher& s) { return s.slot == ts; });
+        for (int m = 1; m <= kModes; ++m) {
+            const std::string& value = c.slot(from, fb, m, fs_).value;
+            // The Airbus panel switches modes on BTN 1-3: where its user button has nothing,
+            // the Boeing file keeps its own mode switcher (a new file's, without a file).
+            if (switcher && !assigned(value))
+                continue;
+            c.setSlot(c.slot(to, tb, m, ts), value, false);
+        }
     }
     if (toAirbus)
         for (auto [b, s] : pairs().pulls)

@@ -172,5 +172,20 @@ TEST(VriNewFiles, AConversionToATypeWithoutAFileStartsFromTheTemplate) {
     EXPECT_EQ(assignedIn(acft / "config-mcp2a.lua"), airbus);
 }
 
+TEST(VriNewFiles, AnAirbusFileConvertedToABoeingTypeWithoutAFileGetsItsModeSwitchers) {
+    VriFolder folder(3);
+    test::ScriptedDialogs dialogs;
+    VriConfig& c = vriConfig();
+    const fs::path acft = folder.aircraftFolder(kWithout);
+    VriFolder::write(acft / "config-mcp2a.lua",
+                     "EFIS2 = {\r\n\t[\"CSTR.\"] = Props_feather,\r\n}\r\n");
+    c.openMcpForAircraft(kWithout, 3); // completed: the Airbus switchers, empty USR buttons
+    c.setAircraftPaths(kWithout, 3);
+    ASSERT_TRUE(convertType(c, 3, 2));
+    auto expected = switchersOf(2);
+    expected.insert("EFIS2.STA.=Props_feather");
+    EXPECT_EQ(assignedIn(acft / "config-mcp2.lua"), expected);
+}
+
 } // namespace
 } // namespace mervo::vri
