@@ -4,6 +4,7 @@
 #include "state/folders.h"
 #include "util/text.h"
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 
@@ -111,7 +112,8 @@ void reportUnmatched(ConversionReport* report, Family f, int b, int mode, const 
 
 // The slots of the target type as its file holds them before the conversion, so that what the
 // conversion does not carry keeps its value: the file, else its default, else the template.
-// Without any of them the slots are emptied (they may still hold another aircraft's values).
+// Without any of them the slots are what a new file holds (they may still hold another
+// aircraft's values).
 void loadTarget(VriConfig& c, int type) {
     c.setAircraftPaths(c.aircraft, type);
     const std::array<fs::path, 3> candidates = {c.paths.mcpFile, c.paths.mcpDefault,
@@ -122,15 +124,7 @@ void loadTarget(VriConfig& c, int type) {
             c.VRIConfigLoad(type, p, false);
             return;
         }
-    const Family f = familyOf(type);
-    for (int b = 1; b <= 4; ++b) {
-        BlockState& s = c.block(f, b);
-        for (auto& mode : s.modes)
-            for (Slot& slot : mode)
-                slot.value = "empty";
-        s.ident = {};
-    }
-    c.markUnavailable(type);
+    c.resetSlots(type);
 }
 
 // Copies along the table: Boeing to Airbus or back. Slots of the source without a counterpart
@@ -148,8 +142,18 @@ void carry(VriConfig& c, bool toAirbus, int targetType, ConversionReport* report
         if (!toAirbus && !target.onType(targetType))
             continue; // the lamp on the original panel: reported below
         matched[{fb, fs_}] = true;
-        for (int m = 1; m <= kModes; ++m)
-            c.setSlot(c.slot(to, tb, m, ts), c.slot(from, fb, m, fs_).value, false);
+        const auto& switchers = modeSwitchers(Family::Boeing);
+        const bool switcher = !toAirbus && tb == kUser &&
+                              std::any_of(switchers.begin(), switchers.end(),
+                                          [&](const ModeSwitcher& s) { return s.slot == ts; });
+        for (int m = 1; m <= kModes; ++m) {
+            const std::string& value = c.slot(from, fb, m, fs_).value;
+            // The Airbus panel switches modes on BTN 1-3: where its user button has nothing,
+            // the Boeing file keeps its own mode switcher (a new file's, without a file).
+            if (switcher && !assigned(value))
+                continue;
+            c.setSlot(c.slot(to, tb, m, ts), value, false);
+        }
     }
     if (toAirbus)
         for (auto [b, s] : pairs().pulls)

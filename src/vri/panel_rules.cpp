@@ -32,8 +32,8 @@ std::optional<std::string> testCommand(const std::string& slotValue) {
 }
 
 std::array<size_t, 3> switcherSlots(Family family) {
-    return family == Family::Airbus ? std::array<size_t, 3>{0, 1, 2}
-                                    : std::array<size_t, 3>{5, 6, 7};
+    const auto& s = modeSwitchers(family);
+    return {s[0].slot, s[1].slot, s[2].slot};
 }
 
 bool switchersLocked(Family family, const std::array<std::string, 3>& s, LockSource source,

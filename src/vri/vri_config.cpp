@@ -232,7 +232,7 @@ std::optional<EntryLine> parseEntryLine(std::string_view line) {
 
 std::string slotText(std::string_view value) {
     std::string_view v = text::trimView(value);
-    if (v == "unassigned")
+    if (v == "unassigned" || v == "unassgned")
         v = "empty";
     // One pass: "_" shown as a space (macro actions kept as they are), double quotes removed.
     const bool macro = v.find("M: ") != std::string_view::npos;
@@ -249,25 +249,39 @@ bool isUnassignedText(std::string_view value) {
     return v.empty() || v == "unassigned" || v == "unassgned" || v == "n/u" || v == "n/a";
 }
 
+std::string identText(std::string_view value) {
+    std::string v = withoutChars(value, "\"");
+    const std::string trimmed = text::trim(v);
+    return trimmed == "unassigned" || trimmed == "unassgned" ? std::string() : v;
+}
+
 std::string encodeValue(std::string_view value) {
     return lua::quote(isUnassignedText(value) ? std::string("empty")
                                               : actionToStorage(text::trim(value)));
 }
 
+namespace {
+
+// The swap slots of COM and NAV start unused.
+void markUnusedSwaps(VriConfig& c, Family f) {
+    const auto& defs = blockSlots(f, kRadios);
+    for (size_t i = 0; i < defs.size(); ++i)
+        if (defs[i].label.find("Swap") != std::string::npos && defs[i].label[0] != 'X')
+            c.slot(f, kRadios, 1, i).value = "n/u";
+}
+
+} // namespace
+
 VriConfig::VriConfig() {
-    for (int f = 0; f < 2; ++f)
+    for (int f = 0; f < 2; ++f) {
         for (int b = 1; b <= 4; ++b) {
             BlockState& s = block(Family(f), b);
             for (auto& mode : s.modes)
                 mode.resize(blockSlots(Family(f), b).size());
         }
-    // The swap slots of COM and NAV start unused.
-    for (int f = 0; f < 2; ++f) {
-        const auto& defs = blockSlots(Family(f), kRadios);
-        for (size_t i = 0; i < defs.size(); ++i)
-            if (defs[i].label.find("Swap") != std::string::npos && defs[i].label[0] != 'X')
-                slot(Family(f), kRadios, 1, i).value = "n/u";
+        markUnusedSwaps(*this, Family(f));
     }
+    cdu[0].value.clear(); // the ident is no action
 }
 
 VriConfig& vriConfig() {
@@ -305,6 +319,30 @@ void VriConfig::clearChangeMarks() {
                     s.changed = false;
     for (Slot& s : cdu)
         s.changed = false;
+}
+
+void VriConfig::resetSlots(int type) {
+    if (!isPanelType(type))
+        return;
+    const Family f = familyOf(type);
+    for (BlockState& s : families[size_t(f)]) {
+        for (auto& mode : s.modes)
+            for (Slot& slot : mode)
+                slot = Slot{"empty", false};
+        s.ident = {};
+        s.mode3Enabled = true;
+    }
+    markUnusedSwaps(*this, f);
+    for (int m = 1; m <= kModes; ++m)
+        for (const ModeSwitcher& sw : modeSwitchers(f))
+            slot(f, kUser, m, sw.slot).value = std::string(sw.action);
+    markUnavailable(type);
+}
+
+void VriConfig::resetCdu() {
+    for (Slot& s : cdu)
+        s = Slot{"empty", false};
+    cdu[0].value.clear();
 }
 
 void VriConfig::markUnavailable(int type) {
@@ -363,7 +401,7 @@ void VriConfig::readEntry(int type, const std::string& table, int mode, std::str
         if (b == 0)
             return;
         if (target->kind == KeyTarget::Ident)
-            ident(f, b, mode) = withoutChars(e->value, "\"");
+            ident(f, b, mode) = identText(e->value);
         else if (mode == 3)
             block(f, b).mode3Enabled = e->value == "true";
         return;
@@ -382,7 +420,10 @@ bool VriConfig::VRIConfigLoad(int type, const fs::path& path, bool merge) {
         return false;
     _log("[CONFIG] vriConfigLoad - path=" + text::pathToUtf8(path), 4, 1);
     loading = true;
-    markUnavailable(type);
+    if (merge)
+        markUnavailable(type);
+    else
+        resetSlots(type);
     auto lines = readText(path);
     if (!lines) {
         _log("VRIConfigLoad - Error assigning and resetting file - " + text::pathToUtf8(path) +
@@ -434,7 +475,7 @@ std::string VriConfig::blockText(int type, int b, int mode, int& errors, std::st
                 o += mode == 3 && b != kRadios && !state.mode3Enabled ? "false" : "true";
             } else if (token == kIdentPlaceholder && b != kRadios && !identUsed) {
                 identUsed = true;
-                o += lua::quote(state.ident[size_t(mode - 1)]);
+                o += lua::quote(identText(state.ident[size_t(mode - 1)]));
             } else {
                 auto it = index.find(token);
                 if (it == index.end() || used[it->second])
@@ -459,7 +500,7 @@ std::string VriConfig::blockText(int type, int b, int mode, int& errors, std::st
         ++errors;
         errorText += "Block = " + std::to_string(b) +
                      ", Line = 0, Key = " + std::string(kIdentPlaceholder) +
-                     ", Line = " + lua::quote(state.ident[size_t(mode - 1)]) + "\r\n";
+                     ", Line = " + lua::quote(identText(state.ident[size_t(mode - 1)])) + "\r\n";
     }
     size_t line = 0;
     for (size_t i = 0; i < defs.size(); ++i) {
@@ -537,6 +578,8 @@ bool VriConfig::CDUConfigLoad(const fs::path& path, bool merge) {
         return false;
     _log("[CONFIG] cduConfigLoad - path=" + text::pathToUtf8(path), 4, 1);
     loading = true;
+    if (!merge)
+        resetCdu();
     auto lines = readText(path);
     if (!lines) {
         _log("CDUConfigLoad - Error assigning and resetting file - " + text::pathToUtf8(path) +
@@ -559,7 +602,7 @@ bool VriConfig::CDUConfigLoad(const fs::path& path, bool merge) {
             if (!index)
                 return;
             if (*index == 0)
-                cdu[0].value = withoutChars(e->value, "\"");
+                cdu[0].value = identText(e->value);
             else
                 setSlot(cdu[*index], e->value.empty() ? "empty" : e->value, merge);
         });
@@ -590,7 +633,7 @@ std::string VriConfig::cduFileText(int* errorsOut, std::string* errorTextOut) {
             if (!i || used[*i])
                 return false;
             used[*i] = true;
-            o += *i == 0 ? lua::quote(cdu[0].value) : encodeValue(cdu[*i].value);
+            o += *i == 0 ? lua::quote(identText(cdu[0].value)) : encodeValue(cdu[*i].value);
             return true;
         });
     int errors = 0;
@@ -598,8 +641,9 @@ std::string VriConfig::cduFileText(int* errorsOut, std::string* errorTextOut) {
     for (size_t i = 0; i < keys.size(); ++i)
         if (!used[i]) {
             ++errors;
-            errorText += "Line = " + std::to_string(i) + ", Key = {" + keys[i] + "}, Line = " +
-                         (i == 0 ? lua::quote(cdu[0].value) : encodeValue(cdu[i].value)) + "\r\n";
+            errorText +=
+                "Line = " + std::to_string(i) + ", Key = {" + keys[i] + "}, Line = " +
+                (i == 0 ? lua::quote(identText(cdu[0].value)) : encodeValue(cdu[i].value)) + "\r\n";
         }
     if (errorsOut)
         *errorsOut = errors;
@@ -815,6 +859,9 @@ void VriConfig::CreateAircraftCDUConfig(std::string_view name) {
     setAircraftPaths(name, panelType);
     std::error_code ec;
     if (!fs::exists(paths.cduFile, ec)) {
+        // The keys still hold the module opened before (or nothing loaded yet): a new file
+        // holds the template's defaults, as the module's slots do from now on.
+        resetCdu();
         try {
             CDUConfigSave(false);
         } catch (const std::exception& e) {

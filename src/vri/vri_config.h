@@ -39,6 +39,9 @@ struct BlockState {
 std::string slotText(std::string_view value);
 // Whether a slot text means "nothing assigned" when written.
 bool isUnassignedText(std::string_view value);
+// An ident as read or written: double quotes removed, and no ident for a block that was never
+// loaded ("unassigned", "unassgned").
+std::string identText(std::string_view value);
 // A slot value as a Lua literal for a file: the action's stored form, quoted.
 std::string encodeValue(std::string_view value);
 
@@ -75,6 +78,13 @@ public:
     // when different, and is then marked changed and the preset flag set.
     void setSlot(Slot& s, std::string_view value, bool merge);
     void clearChangeMarks();
+    // What a new file of the type holds, in the slots of its family: the mode switchers in every
+    // USER mode, "empty" elsewhere ("n/a" where the type lacks a control), no idents, mode 3
+    // on. Every read that is not a merge starts from here, so nothing of the last file read
+    // (another aircraft's) stays in a slot the new file does not fill.
+    void resetSlots(int type);
+    // The CDU as a new file holds it: no ident, every key "empty".
+    void resetCdu();
     // Slots the type lacks show "n/a" (CRS on the MCP2, DME on the original, LAMP on type 1).
     void markUnavailable(int type);
 
@@ -87,8 +97,8 @@ public:
     ModuleConfigPaths paths;
     void setAircraftPaths(std::string_view name, int type);
 
-    // Files. Loading a missing file changes nothing; nothing is read or written while the
-    // panel (MCP or CDU) is disabled.
+    // Files. Loading a missing file changes nothing; any other load without merge starts from
+    // the reset slots. Nothing is read or written while the panel (MCP or CDU) is disabled.
     bool VRIConfigLoad(int type, const std::filesystem::path& path, bool merge);
     bool VRIConfigSave(int type, bool backup);
     bool CDUConfigLoad(const std::filesystem::path& path, bool merge);

@@ -243,6 +243,14 @@ const std::vector<SlotDef>& blockSlots(Family family, int block) {
     return tables().blocks[size_t(family)][size_t(block - 1)];
 }
 
+const std::array<ModeSwitcher, 3>& modeSwitchers(Family family) {
+    static const std::array<std::array<ModeSwitcher, 3>, 2> switchers = {{
+        {{{5, "EFIS MODE toggle"}, {6, "MCP MODE toggle"}, {7, "USER MODE toggle"}}},
+        {{{0, "EFIS MODE toggle"}, {1, "FCU MODE toggle"}, {2, "USER MODE toggle"}}},
+    }};
+    return switchers[size_t(family)];
+}
+
 const std::vector<KnobDef>& knobs(Family family) {
     return tables().knobs[size_t(family)];
 }

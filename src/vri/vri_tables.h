@@ -55,6 +55,14 @@ const std::vector<SlotDef>& blockSlots(Family family, int block);
 // The ident's placeholder, first in every index row.
 inline constexpr std::string_view kIdentPlaceholder = "{IDENT}";
 
+// The mode switchers of the USER block (Boeing buttons 6 to 8, Airbus BTN 1 to 3): their slots
+// and the toggles a new file gives them in every mode.
+struct ModeSwitcher {
+    size_t slot;
+    std::string_view action;
+};
+const std::array<ModeSwitcher, 3>& modeSwitchers(Family family);
+
 // The knob tables of a family: base names ("MINS", "SPD", "DME"...) with their block.
 struct KnobDef {
     std::string name;

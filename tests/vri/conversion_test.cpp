@@ -148,10 +148,18 @@ TEST(VriConversion, Type2To3To2KeepsEveryMatchedSlotAndReportsTheRest) {
     again.mcpEnabled = true;
     ASSERT_TRUE(
         again.VRIConfigLoad(2, folder.aircraftFolder("Boeing 737-800") / "config-mcp2.lua", false));
+    // An empty user button 6, 7 or 8 comes back as the new MCP2 file's mode switcher.
+    const auto cameBack = [&](int blk, size_t slot, int m) {
+        const std::string& v = boeing.slot(Family::Boeing, blk, m, slot).value;
+        for (const ModeSwitcher& s : modeSwitchers(Family::Boeing))
+            if (blk == kUser && s.slot == slot && v == "empty")
+                return std::string(s.action);
+        return v;
+    };
     for (const auto& [b, a] : tablePairs())
         for (int m = 1; m <= kModes; ++m)
             EXPECT_EQ(again.slot(Family::Boeing, b.first, m, b.second).value,
-                      boeing.slot(Family::Boeing, b.first, m, b.second).value);
+                      cameBack(b.first, b.second, m));
     EXPECT_EQ(back.unmatched.size(), unmatchedCount(airbus, Family::Airbus, 3, fromAirbus));
     test::RealLua interp2;
     EXPECT_EQ(interp2.runFile(back.written.at(0)), "");

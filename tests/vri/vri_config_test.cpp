@@ -127,7 +127,7 @@ TEST(VriFiles, AHandEditedFileReadsIntoTheRightSlots) {
     test::LogCapture log;
     VriConfig& c = vriConfig();
     c.currentMode = 2;
-    c.slot(Family::Boeing, kEfis, 1, 2).value = "kept"; // WX: no line for it
+    c.slot(Family::Boeing, kEfis, 1, 2).value = "left"; // WX: no line for it
     const fs::path file = folder.dir / "edited.lua";
     VriFolder::write(file,
                      "-- edited by hand\r\n"
@@ -161,8 +161,10 @@ TEST(VriFiles, AHandEditedFileReadsIntoTheRightSlots) {
     EXPECT_EQ(slotOf(kMcp, 1, "HHLD."), "Hold no comma");
     EXPECT_EQ(slotOf(kEfis, 2, "FPV."), "FPV two");
     EXPECT_EQ(c.ident(Family::Boeing, kEfis, 2), ""); // a table without mode sets no ident
-    EXPECT_EQ(slotOf(kEfis, 1, "WX."), "kept");
-    EXPECT_EQ(slotOf(kUser, 1, "BTN1."), "unassgned"); // the cut value is not guessed
+    // A slot the file does not fill holds what a new file holds, not what was there before.
+    EXPECT_EQ(slotOf(kEfis, 1, "WX."), "empty");
+    EXPECT_EQ(slotOf(kUser, 1, "BTN1."), "empty"); // the cut value is not guessed
+    EXPECT_EQ(slotOf(kUser, 1, "BTN6."), "EFIS MODE toggle");
     auto mins = knobKey(2, "MINS", "A+");
     ASSERT_TRUE(mins);
     EXPECT_EQ(c.slot(Family::Boeing, kEfis, 2, size_t(mins->slot)).value, "Mins up");
@@ -175,8 +177,7 @@ TEST(VriFiles, AHandEditedFileReadsIntoTheRightSlots) {
     ASSERT_TRUE(one.VRIConfigLoad(1, file, false));
     EXPECT_EQ(one.slot(Family::Boeing, kMcp, 1, size_t(buttonKey(1, "TOGA")->slot)).value,
               "Type one key");
-    EXPECT_EQ(one.slot(Family::Boeing, kEfis, 2, size_t(buttonKey(1, "FPV")->slot)).value,
-              "unassgned");
+    EXPECT_EQ(one.slot(Family::Boeing, kEfis, 2, size_t(buttonKey(1, "FPV")->slot)).value, "empty");
 }
 
 TEST(VriFiles, MergeMarksOnlyTheSlotsThatChange) {
@@ -448,12 +449,12 @@ TEST(VriFiles, DefaultFilesCopyTheFilesInUseAndAskBeforeOverwriting) {
 namespace mervo::vri {
 namespace {
 
-TEST(VriFiles, GarbageReadsAsNothingAndLeavesTheSlots) {
+TEST(VriFiles, GarbageReadsAsNothing) {
     test::VriFolder folder(2);
     VriConfig& c = vriConfig();
     const auto fpv = size_t(buttonKey(2, "FPV.")->slot);
-    c.slot(Family::Boeing, kEfis, 1, fpv).value = "kept";
-    c.cdu[3].value = "kept";
+    c.slot(Family::Boeing, kEfis, 1, fpv).value = "left";
+    c.cdu[3].value = "left";
     // Bytes of every value, with pieces of the table shape among them.
     std::string garbage;
     uint32_t x = 12345;
@@ -468,10 +469,16 @@ TEST(VriFiles, GarbageReadsAsNothingAndLeavesTheSlots) {
     garbage += std::string(100000, 'x'); // a huge last line
     const fs::path file = folder.dir / "garbage.lua";
     test::VriFolder::write(file, garbage);
+    // Merged (a preset), it changes nothing; read as a file, it leaves a new file's slots.
+    EXPECT_TRUE(c.VRIConfigLoad(2, file, true));
+    EXPECT_TRUE(c.CDUConfigLoad(file, true));
+    EXPECT_EQ(c.slot(Family::Boeing, kEfis, 1, fpv).value, "left");
+    EXPECT_EQ(c.cdu[3].value, "left");
+    EXPECT_FALSE(c.presetChanged);
     EXPECT_TRUE(c.VRIConfigLoad(2, file, false));
     EXPECT_TRUE(c.CDUConfigLoad(file, false));
-    EXPECT_EQ(c.slot(Family::Boeing, kEfis, 1, fpv).value, "kept");
-    EXPECT_EQ(c.cdu[3].value, "kept");
+    EXPECT_EQ(c.slot(Family::Boeing, kEfis, 1, fpv).value, "empty");
+    EXPECT_EQ(c.cdu[3].value, "empty");
 }
 
 } // namespace
