@@ -256,7 +256,9 @@ bool extractZip(const fs::path& zip, const fs::path& into, std::string* error) {
     if (archive_read_open_filename(a, zip.c_str(), 65536) != ARCHIVE_OK) {
         const std::string why = archiveError(a, "cannot open");
         archive_read_free(a);
-        return fail(error, text::pathToUtf8(zip) + " is not a complete zip file (" + why + ")");
+        return fail(error, text::pathToUtf8(zip) +
+                               " is not a complete zip file: it was cut short or is damaged (" +
+                               why + ")");
     }
     std::error_code ec;
     fs::create_directories(into, ec);

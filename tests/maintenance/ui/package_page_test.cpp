@@ -91,11 +91,12 @@ private slots:
         write(code / "readme.txt", "Module: Boeing\r\nVersion: 9.0\r\n");
         write(code / "ident.lua", "-- ident\r\n");
         write(package / "mervo-cfg" / "aircrafts" / m / "config-mcp.default", "-- mcp\r\n");
-        // Letters that hardly compress, so that three quarters of the zip end inside them.
+        // Letters that hardly compress, in the zip's last entry: three quarters of the zip end
+        // inside them, after every file the page looks for.
         std::string noise = "-- ";
         for (unsigned i = 0, x = 7; i < 6000; ++i)
             noise += char('A' + ((x = x * 1103515245u + 12345u) >> 16) % 26);
-        write(code / "z-actions.lua", noise);
+        write(package / "mervo-cfg" / "aircrafts" / m / "z-presets.default", noise);
         write(code / "actions.lua", "-- new actions\r\n");
         const fs::path good = base_ / "good.zip";
         std::string error;
@@ -114,7 +115,9 @@ private slots:
             MaintenancePage page;
             page.findChild<QLineEdit*>("edModuleFolder")->setText(q(base_ / name));
             auto* action = page.findChild<QPushButton*>("btnModuleAction");
-            QVERIFY2(action->isEnabled(), name.c_str());
+            QVERIFY2(action->isEnabled(),
+                     qPrintable(QString::fromStdString(name) + ": " +
+                                page.findChild<QLabel*>("lblModuleStatus")->text()));
             QTest::mouseClick(action, Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 10000);
             QCOMPARE(dialogs.asked.size(), size_t(1));
@@ -163,6 +166,7 @@ private slots:
     void coreBuildShowsTheNewVersion() {
         write(working_ / "mervo.exe", std::string("x @(#)MERVO") + "-VERSION 2.0.0.1 x");
         const fs::path dist = base_ / "dist";
+        fs::create_directories(dist);
         const Outcome built = exportCore(working_, dist, {2, 0, 0, 1});
         const fs::path root = built.folder / kInstallLocation;
         write(root / "MERVO.exe", std::string("x @(#)MERVO") + "-VERSION 2.1.0.5 x");
