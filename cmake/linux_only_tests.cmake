@@ -26,4 +26,5 @@ set(LINUX_ONLY_TESTS
   "/tests/util/save_faults_test\\.cpp$"
   # Backups as .zip need libarchive, which Debian does not build for MinGW.
   "/tests/maintenance/maintenance_test\\.cpp$"
+  "/tests/maintenance/package_damage_test\\.cpp$"
 )

@@ -1,6 +1,7 @@
 #include "maintenance/maintenance.h"
 
 #include "log/event_log.h"
+#include "maintenance/framework_names.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -168,6 +169,7 @@ Outcome stageAndMove(const fs::path& source, const fs::path& working,
                       " could be read; the working folder was left as it was.";
         return out;
     }
+    useFrameworkNames(staging);
     try {
         for (const auto& folder : wipe)
             if (fs::exists(folder))
@@ -212,6 +214,11 @@ TreeSize countTree(const fs::path& folder) {
 
 bool CopyAllSubFolders(const fs::path& source, const fs::path& target, MaintenanceJob* job) {
     _log("CopyAllSubFolders - from " + u8(source) + " to " + u8(target), logcat::Debug);
+    // A copy into its own source would copy itself again at every level.
+    if (isInside(target, source)) {
+        _log("CopyAllSubFolders - " + u8(target) + " lies inside " + u8(source), logcat::Error);
+        return false;
+    }
     try {
         return copyTree(source, target, job);
     } catch (const std::exception& e) {
@@ -378,6 +385,13 @@ Outcome exportCore(const fs::path& working, const fs::path& folder, const Progra
     if (!fs::is_directory(folder, ec)) {
         _log("Exporting Directory " + u8(folder) + " does not exist", logcat::Detail);
         out.message = "Exporting Directory " + u8(folder) + " does not exist";
+        return out;
+    }
+    const fs::path tree = working / "mervo";
+    if (isInside(folder, tree)) {
+        out.message = "The export folder " + u8(folder) + " lies inside " + u8(tree) +
+                      ", which the export copies.\r\nChoose a folder outside it.";
+        _log("Exporting MERVO Core - " + out.message, logcat::Error);
         return out;
     }
     std::string v = version.longText();

@@ -2,6 +2,8 @@
 
 #include "maintenance/maintenance.h"
 #include "maintenance/module_package.h"
+#include "maintenance/package_export.h"
+#include "maintenance/package_import.h"
 #include "maintenance/zip_package.h"
 #include "state/version.h"
 #include "util/text.h"
@@ -14,6 +16,16 @@
 #include <unistd.h>
 
 namespace mervo::maintenance {
+namespace {
+
+// Messages are written for message boxes, with CR LF line ends.
+std::string terminalLines(std::string text) {
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+} // namespace
 
 uint32_t fsuipcVersionHere() {
     std::error_code ec;
@@ -59,38 +71,28 @@ int runBackupTool(const fs::path& working, const std::string& target, uint32_t f
 
 int runImportTool(const fs::path& working, const std::string& package, bool force,
                   std::ostream& out, std::ostream& err) {
-    const OpenedPackage opened{fs::path(package)};
-    if (!opened.error().empty()) {
-        err << "mervo: " << opened.error() << "\n";
-        return 1;
-    }
-    const PackageInfo info = LoadModuleInfo(opened.folder());
-    if (!info.found) {
-        err << "mervo: no module package in " << package << " (" << info.status << ")\n";
-        return 1;
-    }
-    if (!info.complete) {
-        err << "mervo: the package of " << info.module
-            << " is incomplete (actions.lua, ident.lua, readme.txt and its mervo-cfg folder are "
-               "needed)\n";
-        return 1;
-    }
-    const ImportPlan plan =
-        importPlan(info.module, info.header.version, installedVersion(working, info.module));
-    out << plan.caption << "\n";
-    if (plan.kind == ImportKind::Downgrade && !force) {
+    bool refused = false;
+    const ImportOutcome o =
+        importPackage(fs::path(package), working, [&](const PackageInfo&, const ImportPlan& plan) {
+            out << plan.caption << "\n";
+            refused = plan.kind == ImportKind::Downgrade && !force;
+            return !refused;
+        });
+    if (refused) {
         err << "mervo: refusing a downgrade; add --force to install the older version\n";
         return 1;
     }
-    std::vector<std::string> copied;
-    if (!importModule(info, working, &copied)) {
-        err << "mervo: Failed to install Aircraft Module v" << info.header.version << " for "
-            << info.module << "\n";
+    if (!o.ok) {
+        err << "mervo: Failed to install Aircraft Module";
+        if (o.info.found)
+            err << " v" << o.info.header.version << " for " << o.info.module;
+        err << ": " << terminalLines(o.message) << "\n";
         return 1;
     }
-    for (const auto& file : copied)
+    for (const auto& file : o.copied)
         out << "  " << file << "\n";
-    out << "Aircraft Module for " << info.module << " v" << info.header.version << " installed\n";
+    out << "Aircraft Module for " << o.info.module << " v" << o.info.header.version
+        << " installed\n";
     return 0;
 }
 
@@ -106,25 +108,15 @@ int runExportTool(const fs::path& working, const std::string& module, const std:
     }
     ModuleHeader h;
     ReadModuleInfo(working / "mervo" / "aircrafts" / module / "readme.txt", h);
-    std::string error;
-    const fs::path package = CreateAircraftModule(module, h.version, target, working, &error);
-    if (package.empty()) {
+    const ExportOutcome o = exportModulePackage(module, h.version, target, working, zip);
+    if (!o.ok) {
         err << "mervo: Failed to create new Aircraft Module v" << h.version << " for " << module
-            << ": " << error << "\n";
+            << ": " << terminalLines(o.message) << "\n";
         return 1;
     }
-    if (zip) {
-        const fs::path file = package.string() + ".zip";
-        if (!writeZip(package, file, &error)) {
-            err << "mervo: " << error << "\n";
-            return 1;
-        }
-        std::error_code ec;
-        fs::remove_all(package, ec);
-        out << text::pathToUtf8(file) << "\n";
-        return 0;
-    }
-    out << text::pathToUtf8(package) << "\n";
+    if (!o.renamed.empty())
+        out << o.renamed << "\n";
+    out << text::pathToUtf8(o.package) << "\n";
     return 0;
 }
 

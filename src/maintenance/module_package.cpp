@@ -2,6 +2,9 @@
 
 #include "log/event_log.h"
 #include "maintenance/maintenance.h"
+#include "modules/module_files.h"
+#include "state/folders.h"
+#include "util/atomic_file.h"
 #include "util/text.h"
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <clocale>
 #include <fstream>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -34,9 +38,14 @@ std::string lowerText(std::string s) {
     return s;
 }
 
-// Every regular file directly in `from` into `to` (no sub-folders, no links).
-bool copyFilesOf(const fs::path& from, const fs::path& to, const fs::path& working,
-                 std::vector<std::string>* copied) {
+// One file of an import: written beside its target first, moved in with the others.
+struct ImportFile {
+    fs::path from, target, staged, old;
+    bool hadOld = false, moved = false;
+};
+
+// Every regular file directly in `from`, bound for `to` (no sub-folders, no links).
+bool listFilesOf(const fs::path& from, const fs::path& to, std::vector<ImportFile>& files) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(from, ec)) {
         if (fs::is_symlink(e.symlink_status(ec))) {
@@ -45,13 +54,34 @@ bool copyFilesOf(const fs::path& from, const fs::path& to, const fs::path& worki
         }
         if (!e.is_regular_file(ec))
             continue;
-        std::error_code copyEc;
-        fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing,
-                      copyEc);
-        if (!copyEc && copied)
-            copied->push_back(u8((to / e.path().filename()).lexically_relative(working)));
+        ImportFile f;
+        f.from = e.path();
+        f.target = to / e.path().filename();
+        f.staged = to / (e.path().filename().native() + fs::path(".mervo-import").native());
+        f.old = to / (e.path().filename().native() + fs::path(".mervo-old").native());
+        files.push_back(std::move(f));
     }
     return !ec;
+}
+
+void removeQuietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+// Puts back what the moves changed; the staged copies go.
+void rollBack(std::vector<ImportFile>& files) {
+    std::error_code ec;
+    for (auto& f : files) {
+        if (f.moved) {
+            fs::remove(f.target, ec);
+            if (f.hadOld)
+                fs::rename(f.old, f.target, ec);
+        } else if (f.hadOld && !fs::exists(fs::symlink_status(f.target, ec))) {
+            fs::rename(f.old, f.target, ec);
+        }
+        removeQuietly(f.staged);
+    }
 }
 
 } // namespace
@@ -124,32 +154,83 @@ std::string installedVersion(const fs::path& working, const std::string& module)
 }
 
 bool importModule(const PackageInfo& package, const fs::path& working,
-                  std::vector<std::string>* copied) {
-    if (!package.found || !package.complete)
+                  std::vector<std::string>* copied, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    if (!package.found || !package.complete)
+        return fail("the package is incomplete");
     // The module name becomes a folder name here: it must be one plain name.
     if (!pathInside(working, package.module) || fs::path(package.module).has_parent_path()) {
         _log("copyAircraftModule - unsafe module name skipped " + package.module, logcat::Error);
-        return false;
+        return fail("unsafe module name " + package.module);
     }
     const fs::path code = working / "mervo" / "aircrafts" / package.module;
     const fs::path cfg = working / "mervo-cfg" / "aircrafts" / package.module;
+    std::vector<ImportFile> files;
+    if (!listFilesOf(package.root / "mervo" / "aircrafts" / package.module, code, files) ||
+        !listFilesOf(package.root / "mervo-cfg" / "aircrafts" / package.module, cfg, files))
+        return fail("cannot read the package " + u8(package.root));
+
     std::error_code ec;
+    const bool codeExisted = isFolder(code), cfgExisted = isFolder(cfg);
+    // Folders this import made go again when it fails.
+    auto removeMadeFolders = [&] {
+        std::error_code rm;
+        if (!codeExisted)
+            fs::remove_all(code, rm);
+        if (!cfgExisted)
+            fs::remove_all(cfg, rm);
+    };
     fs::create_directories(code, ec);
     if (ec) {
         _log("copyAircraftModule - error with acPathMervo = " + u8(code), logcat::Error);
-        return false;
+        removeMadeFolders();
+        return fail("cannot create " + u8(code) + ": " + ec.message());
     }
     fs::create_directories(cfg, ec);
     if (ec) {
         _log("copyAircraftModule - error with acPathMervoCfg = " + u8(cfg), logcat::Error);
-        return false;
+        removeMadeFolders();
+        return fail("cannot create " + u8(cfg) + ": " + ec.message());
     }
-    bool ok =
-        copyFilesOf(package.root / "mervo" / "aircrafts" / package.module, code, working, copied);
-    const fs::path fromCfg = package.root / "mervo-cfg" / "aircrafts" / package.module;
-    ok = copyFilesOf(fromCfg, cfg, working, copied) && ok;
-    return ok;
+
+    // First every file is written whole beside its target; only then are they moved in.
+    for (auto& f : files) {
+        const auto data = text::readFileBytes(f.from);
+        std::string why = "cannot read " + u8(f.from);
+        if (!data || !writeFileAtomic(f.staged, *data, &why)) {
+            _log("copyAircraftModule - " + why, logcat::Error);
+            rollBack(files);
+            removeMadeFolders();
+            return fail(why);
+        }
+    }
+    try {
+        for (auto& f : files) {
+            if (fs::exists(fs::symlink_status(f.target))) {
+                fs::remove(f.old, ec);
+                fs::rename(f.target, f.old);
+                f.hadOld = true;
+            }
+            fs::rename(f.staged, f.target);
+            f.moved = true;
+        }
+    } catch (const std::exception& e) {
+        _log(std::string("copyAircraftModule - ") + e.what(), logcat::Error);
+        rollBack(files);
+        removeMadeFolders();
+        return fail(e.what());
+    }
+    for (const auto& f : files) {
+        if (f.hadOld)
+            removeQuietly(f.old);
+        if (copied)
+            copied->push_back(u8(f.target.lexically_relative(working)));
+    }
+    return true;
 }
 
 std::string packageName(const std::string& module, const std::string& version) {
@@ -157,6 +238,63 @@ std::string packageName(const std::string& module, const std::string& version) {
     std::replace(m.begin(), m.end(), ' ', '_');
     std::replace(v.begin(), v.end(), '.', '_');
     return m + "_v" + v;
+}
+
+namespace {
+
+struct ExtrasEntry {
+    bool file = false;
+    std::string path; // relative to the working folder
+};
+
+// The "f=" and "d=" lines of extras.txt, spaces and tabs removed; nullopt when it cannot be
+// opened.
+std::optional<std::vector<ExtrasEntry>> readExtras(const fs::path& extras) {
+    std::ifstream in(extras, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::vector<ExtrasEntry> entries;
+    std::string line;
+    while (std::getline(in, line)) {
+        line.erase(std::remove_if(line.begin(), line.end(),
+                                  [](char c) { return c == ' ' || c == '\t' || c == '\r'; }),
+                   line.end());
+        const auto f = line.find("f="), d = line.find("d=");
+        const bool file = f != std::string::npos;
+        if (!file && d == std::string::npos)
+            continue;
+        entries.push_back({file, line.substr((file ? f : d) + 2)});
+    }
+    return entries;
+}
+
+} // namespace
+
+fs::path freePackagePath(const fs::path& folder, const std::string& name,
+                         const std::string& extension) {
+    for (int n = 1;; ++n) {
+        const std::string candidate = n == 1 ? name : name + " (" + std::to_string(n) + ")";
+        const fs::path p = folder / text::utf8ToPath(candidate + extension);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(p, ec)))
+            return p;
+    }
+}
+
+std::optional<std::string> exportTargetProblem(const std::string& module, const fs::path& target,
+                                               const fs::path& working) {
+    std::vector<fs::path> sources = {working / "mervo" / "aircrafts" / module,
+                                     working / "mervo-cfg" / "aircrafts" / module};
+    if (const auto extras = readExtras(sources[1] / "extras.txt"))
+        for (const auto& e : *extras)
+            if (!e.file)
+                if (const auto folder = pathInside(working, e.path); folder && isFolder(*folder))
+                    sources.push_back(*folder);
+    for (const auto& source : sources)
+        if (isFolder(source) && isInside(target, source))
+            return "The target folder " + u8(target) + " lies inside " + u8(source) +
+                   ", which the export copies.\r\nChoose a folder outside it.";
+    return std::nullopt;
 }
 
 fs::path CreateAircraftModule(const std::string& module, const std::string& version,
@@ -171,7 +309,15 @@ fs::path CreateAircraftModule(const std::string& module, const std::string& vers
         return fail("no module selected");
     _log("CreateAircraftModule - " + module + "=" + version + "=" + u8(target) + "=" + u8(working),
          logcat::Detail);
-    const fs::path package = target / packageName(module, version);
+    // A package written inside what it copies would copy itself without end.
+    if (const auto problem = exportTargetProblem(module, target, working)) {
+        _log("CreateAircraftModule - " + *problem, logcat::Error);
+        return fail(*problem);
+    }
+    // Silent: a module without a listing (or the fallback module) is exported without one.
+    writeFunctionsList(Folders::build(working), module, false);
+    // What is already there is the user's: a package of the same name gets a free name.
+    const fs::path package = freePackagePath(target, packageName(module, version));
     const fs::path code = package / "mervo" / "aircrafts" / module;
     const fs::path cfg = package / "mervo-cfg" / "aircrafts" / module;
     std::error_code ec;
@@ -203,10 +349,11 @@ fs::path CreateAircraftModule(const std::string& module, const std::string& vers
             fs::copy_file(e.path(), cfg / e.path().filename(), fs::copy_options::overwrite_existing,
                           ec);
     const fs::path extras = fromCfg / "extras.txt";
+    bool extrasOk = true;
     if (isFile(extras)) {
         _log("createAircraftModule - Extras.txt found", logcat::Debug);
         fs::copy_file(extras, cfg / "extras.txt", fs::copy_options::overwrite_existing, ec);
-        CreateAircraftExtras(extras, working, package, job);
+        extrasOk = CreateAircraftExtras(extras, working, package, job);
     }
     if (job && job->cancelled()) {
         std::error_code rm;
@@ -215,30 +362,26 @@ fs::path CreateAircraftModule(const std::string& module, const std::string& vers
     }
     if (ec)
         return fail(ec.message());
+    if (!extrasOk)
+        return fail("not every folder named in " + u8(extras) + " could be copied");
     return package;
 }
 
-void CreateAircraftExtras(const fs::path& extras, const fs::path& source, const fs::path& target,
+bool CreateAircraftExtras(const fs::path& extras, const fs::path& source, const fs::path& target,
                           MaintenanceJob* job) {
     _log("CreateAircraftExtras - " + u8(extras) + " => " + u8(source) + " ==>> " + u8(target),
          logcat::Debug);
-    std::ifstream in(extras, std::ios::binary);
-    if (!in) {
+    const auto entries = readExtras(extras);
+    if (!entries) {
         _log("CreateAircraftExtras - Error assigning and resetting file - " + u8(extras) +
                  " cannot open",
              logcat::Error);
-        return;
+        return false;
     }
-    std::string line;
-    while (std::getline(in, line) && !(job && job->cancelled())) {
-        line.erase(std::remove_if(line.begin(), line.end(),
-                                  [](char c) { return c == ' ' || c == '\t' || c == '\r'; }),
-                   line.end());
-        const auto f = line.find("f="), d = line.find("d=");
-        const bool file = f != std::string::npos;
-        if (!file && d == std::string::npos)
-            continue;
-        const std::string p = line.substr((file ? f : d) + 2);
+    bool ok = true;
+    for (const auto& [file, p] : *entries) {
+        if (job && job->cancelled())
+            break;
         const auto from = pathInside(source, p);
         const auto to = pathInside(target, p);
         if (!from || !to) {
@@ -260,11 +403,19 @@ void CreateAircraftExtras(const fs::path& extras, const fs::path& source, const 
                  logcat::Debug);
             if (isFolder(*from)) {
                 _log("CreateAircraftExtras - Dir found = " + u8(*from), logcat::Debug);
+                if (isInside(target, *from)) {
+                    _log("CreateAircraftExtras - the package lies inside " + u8(*from) +
+                             ": not copied",
+                         logcat::Error);
+                    ok = false;
+                    continue;
+                }
                 fs::create_directories(to->parent_path(), ec);
-                CopyAllSubFolders(*from, *to, job);
+                ok = CopyAllSubFolders(*from, *to, job) && ok;
             }
         }
     }
+    return ok;
 }
 
 } // namespace mervo::maintenance

@@ -2,12 +2,17 @@
 
 #include "log/event_log.h"
 #include "maintenance/maintenance.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -170,20 +175,101 @@ bool isZipFile(const fs::path& path) {
     return lowerExt(path) == ".zip" && fs::is_regular_file(path, ec);
 }
 
+namespace {
+
+// Bytes unpacking may still write before it fails as a full disk does; -1 for no limit.
+std::atomic<int64_t> g_unpackRoom{-1};
+
+std::string archiveError(archive* a, const char* otherwise) {
+    const char* e = archive_error_string(a);
+    return e ? e : otherwise;
+}
+
+// Writes the current entry's data to `target`; false with the reason when the entry is damaged
+// (its CRC, its size, a cut) or the file could not be written whole.
+bool unpackEntry(archive* a, archive_entry* entry, const fs::path& target, std::string* why) {
+    std::FILE* out = openFile(target, "wb");
+    if (!out) {
+        *why = "cannot write " + text::pathToUtf8(target) + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    uint64_t written = 0;
+    for (;;) {
+        const void* buf;
+        size_t size;
+        la_int64_t offset;
+        const int r = archive_read_data_block(a, &buf, &size, &offset);
+        if (r == ARCHIVE_EOF)
+            break;
+        // A warning here is a bad CRC: the data is wrong even though it was read.
+        if (r != ARCHIVE_OK || offset != static_cast<la_int64_t>(written)) {
+            *why = "the entry " + std::string(archive_entry_pathname(entry)) + " is damaged (" +
+                   archiveError(a, "unreadable data") + ")";
+            ok = false;
+            break;
+        }
+        size_t room = size;
+        const int64_t left = g_unpackRoom.load();
+        if (left >= 0 && static_cast<uint64_t>(left) < size)
+            room = static_cast<size_t>(left);
+        if (left >= 0)
+            g_unpackRoom = left - static_cast<int64_t>(room);
+        if (std::fwrite(buf, 1, room, out) != room || room != size) {
+            *why = "cannot write " + text::pathToUtf8(target) + ": " +
+                   std::strerror(room != size ? ENOSPC : errno);
+            ok = false;
+            break;
+        }
+        written += size;
+    }
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        if (ok)
+            *why = "cannot write " + text::pathToUtf8(target) + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (std::fclose(out) != 0 && ok) {
+        *why = "cannot write " + text::pathToUtf8(target) + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok && archive_entry_size_is_set(entry) &&
+        static_cast<uint64_t>(archive_entry_size(entry)) != written) {
+        *why = "the entry " + std::string(archive_entry_pathname(entry)) + " is damaged (" +
+               std::to_string(written) + " of " + std::to_string(archive_entry_size(entry)) +
+               " bytes)";
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+void setUnpackFault(std::optional<uint64_t> bytesBeforeFailure) {
+    g_unpackRoom = bytesBeforeFailure ? static_cast<int64_t>(*bytesBeforeFailure) : -1;
+}
+
 bool extractZip(const fs::path& zip, const fs::path& into, std::string* error) {
     archive* a = archive_read_new();
-    archive_read_support_format_zip(a);
+    // Only the central directory is trusted: a zip cut anywhere, even between two entries,
+    // lacks it and is refused whole, where reading entry by entry would take what came first.
+    archive_read_support_format_zip_seekable(a);
     if (archive_read_open_filename(a, zip.c_str(), 65536) != ARCHIVE_OK) {
-        const std::string why = archive_error_string(a) ? archive_error_string(a) : "cannot open";
+        const std::string why = archiveError(a, "cannot open");
         archive_read_free(a);
-        return fail(error, text::pathToUtf8(zip) + ": " + why);
+        return fail(error, text::pathToUtf8(zip) +
+                               " is not a complete zip file: it was cut short or is damaged (" +
+                               why + ")");
     }
     std::error_code ec;
     fs::create_directories(into, ec);
+    if (ec) {
+        archive_read_free(a);
+        return fail(error, "cannot create " + text::pathToUtf8(into) + ": " + ec.message());
+    }
     bool ok = true;
     archive_entry* entry = nullptr;
-    int r;
-    while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
+    int r = ARCHIVE_OK;
+    while (ok && (r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
         const char* raw = archive_entry_pathname(entry);
         const std::string name = raw ? raw : "";
         const auto type = archive_entry_filetype(entry);
@@ -204,18 +290,13 @@ bool extractZip(const fs::path& zip, const fs::path& into, std::string* error) {
             _log("extractZip - entry outside the package skipped - " + name, logcat::Error);
             continue;
         }
-        std::ofstream out(*target, std::ios::binary | std::ios::trunc);
-        const void* buf;
-        size_t size;
-        la_int64_t offset;
-        while (archive_read_data_block(a, &buf, &size, &offset) == ARCHIVE_OK)
-            out.write(static_cast<const char*>(buf), static_cast<std::streamsize>(size));
-        if (!out) {
-            ok = fail(error, "cannot write " + text::pathToUtf8(*target));
-        }
+        std::string why;
+        if (!unpackEntry(a, entry, *target, &why))
+            ok = fail(error, text::pathToUtf8(zip) + ": " + why);
     }
-    if (r != ARCHIVE_EOF)
-        ok = fail(error, archive_error_string(a) ? archive_error_string(a) : "damaged archive");
+    if (ok && r != ARCHIVE_EOF)
+        ok = fail(error, text::pathToUtf8(zip) + " is damaged (" +
+                             archiveError(a, "unreadable entry") + ")");
     archive_read_free(a);
     return ok;
 }
@@ -284,8 +365,14 @@ OpenedPackage::OpenedPackage(const fs::path& path) : folder_(path) {
     std::random_device rd;
     temporary_ = fs::temp_directory_path() / ("mervo-package-" + std::to_string(rd()));
     folder_ = temporary_;
-    if (!extractZip(path, temporary_, &error_))
+    if (!extractZip(path, temporary_, &error_)) {
         _log("LoadModuleInfo - " + error_, logcat::Error);
+        // Nothing of a damaged package is ever read.
+        std::error_code ec;
+        fs::remove_all(temporary_, ec);
+        folder_.clear();
+        return;
+    }
     // A zip holds one folder (the package) or the package's content directly.
     std::vector<fs::path> entries;
     std::error_code ec;

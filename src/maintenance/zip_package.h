@@ -3,7 +3,9 @@
 
 #include "maintenance/module_package.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace mervo::maintenance {
@@ -13,8 +15,14 @@ namespace fs = std::filesystem;
 bool isZipFile(const fs::path& path);
 
 // Unpacks `zip` into the folder `into` (created). Entries whose names would leave the folder
-// ("..", absolute, drive letters) and links are skipped with a log line.
+// ("..", absolute, drive letters) and links are skipped with a log line. False, with the
+// reason, for a zip without its central directory (cut short), an entry failing its CRC or
+// size, and a file that could not be written whole; what was unpacked is then not to be used.
 bool extractZip(const fs::path& zip, const fs::path& into, std::string* error = nullptr);
+
+// Test seam: unpacking fails as on a full disk once `bytesBeforeFailure` more bytes have been
+// written; nullopt ends the fault.
+void setUnpackFault(std::optional<uint64_t> bytesBeforeFailure);
 
 // Writes every file below `folder` into `zipFile`, named from the folder's own name down
 // ("Boeing_737_v1_2/mervo/...").
@@ -26,7 +34,8 @@ bool writeZip(const fs::path& folder, const fs::path& zipFile, std::string* erro
 PackageInfo LoadZipModuleInfo(const fs::path& zip);
 
 // A package to read: the folder itself, or a .zip unpacked into a temporary folder that is
-// removed with this object.
+// removed with this object. A zip that could not be unpacked whole gives an error and an
+// empty folder.
 class OpenedPackage {
 public:
     explicit OpenedPackage(const fs::path& path);

@@ -408,7 +408,10 @@ TEST_F(DemoTree, ZipIsReadWithoutUnpackingAsUnpackingWouldFindIt) {
         EXPECT_EQ(read.complete, c.complete);
         EXPECT_EQ(read.module, c.module);
         EXPECT_EQ(read.header.version, c.version);
-        // The same answer as unpacking gives.
+        // The same answer as unpacking gives, where the zip unpacks at all: one that does not
+        // is refused whole by the import.
+        if (!opened.error().empty())
+            continue;
         EXPECT_EQ(read.found, unpacked.found);
         EXPECT_EQ(read.complete, unpacked.complete);
         EXPECT_EQ(read.status, unpacked.status);

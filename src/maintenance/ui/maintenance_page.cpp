@@ -3,12 +3,15 @@
 #include "link/sim_link.h"
 #include "log/event_log.h"
 #include "maintenance/module_package.h"
+#include "maintenance/package_export.h"
+#include "maintenance/package_import.h"
 #include "maintenance/zip_package.h"
 #include "settings/config_backup.h"
 #include "state/current_module.h"
 #include "state/folders.h"
 #include "state/version.h"
 #include "util/dialogs.h"
+#include "util/files.h"
 #include "util/text.h"
 #include "util/ui/qt_text.h"
 #include "vri/conversion.h"
@@ -298,7 +301,7 @@ void MaintenancePage::refreshCore() {
     if (busy())
         return;
     const bool locked = currentModule().hasModule();
-    const std::string old = versionWithDate(working() / "mervo.exe");
+    const std::string old = versionWithDate(fileIgnoringCase(working(), "mervo.exe"));
     oldVersion_->setText(qs((developer_ ? "Current Ver = " : "Old Ver = ") + old));
     coreSource_->setEnabled(!locked);
     if (developer_) {
@@ -335,7 +338,7 @@ void MaintenancePage::refreshCore() {
             QSignalBlocker block(coreField_);
             coreField_->setText(qpath(root));
         }
-        const std::string next = versionWithDate(root / "mervo.exe");
+        const std::string next = versionWithDate(fileIgnoringCase(root, "mervo.exe"));
         newVersion_->setText(qs("New Ver = " + next));
         coreAction_->setText("Install MERVO Software ");
         coreAction_->setEnabled(true);
@@ -553,7 +556,7 @@ void MaintenancePage::coreAction() {
         const fs::path folder = toPath(coreField_->text().trimmed());
         const fs::path work = working();
         const ProgramVersion version =
-            readProgramVersion(work / "mervo.exe").value_or(ProgramVersion{});
+            readProgramVersion(fileIgnoringCase(work, "mervo.exe")).value_or(ProgramVersion{});
         coreStatus_->setText("please wait...");
         colour(coreStatus_, "black");
         runJob(
@@ -640,51 +643,48 @@ void MaintenancePage::moduleAction() {
         const std::string m = currentModule().moduleName;
         const std::string v = str(modVersion_->text());
         const bool zip = exportZip_->isChecked();
+        auto result = std::make_shared<ExportOutcome>();
         runJob(
             "Exporting", true,
-            [m, v, folder, work, zip](MaintenanceJob& job) {
+            [m, v, folder, work, zip, result](MaintenanceJob& job) {
+                *result = exportModulePackage(m, v, folder, work, zip, &job);
                 Outcome o;
-                o.folder = CreateAircraftModule(m, v, folder, work, &o.message, &job);
-                o.cancelled = job.cancelled();
-                o.ok = !o.folder.empty();
-                if (o.ok && zip) {
-                    o.ok = writeZip(o.folder, o.folder.string() + ".zip", &o.message);
-                    std::error_code ec;
-                    fs::remove_all(o.folder, ec);
-                }
+                o.ok = result->ok;
+                o.cancelled = result->cancelled;
+                o.folder = result->package;
+                o.message = result->message;
                 return o;
             },
-            [m, v, folder](const Outcome& o) {
+            [m, v, folder, result](const Outcome& o) {
                 if (o.cancelled)
                     return;
                 if (o.ok)
-                    dialogs().message(DialogKind::Information, "MERVO",
-                                      "Aircraft Module for " + m + " v" + v + " created in\r\n" +
-                                          text::pathToUtf8(folder),
-                                      ButtonOk);
-                else
                     dialogs().message(
-                        DialogKind::Error, "MERVO",
-                        "Failed to create new Aircraft Module v" + v + "\r\n for " + m, ButtonOk);
+                        DialogKind::Information, "MERVO",
+                        "Aircraft Module for " + m + " v" + v + " created in\r\n" +
+                            text::pathToUtf8(folder) +
+                            (result->renamed.empty() ? "" : "\r\n\r\n" + result->renamed),
+                        ButtonOk);
+                else
+                    dialogs().message(DialogKind::Error, "MERVO",
+                                      "Failed to create new Aircraft Module v" + v + "\r\n for " +
+                                          m + (o.message.empty() ? "" : "\r\n\r\n" + o.message),
+                                      ButtonOk);
             });
         return;
     }
     // The names for the messages come from a look into the package; unpacking a zip is part
-    // of the work.
-    const bool zip = isZipFile(folder);
-    const PackageInfo info = zip ? LoadZipModuleInfo(folder) : LoadModuleInfo(folder);
+    // of the work, and the import refuses a package that does not unpack whole.
+    const PackageInfo info = isZipFile(folder) ? LoadZipModuleInfo(folder) : LoadModuleInfo(folder);
     moduleStatus_->setText("Please wait ...");
     colour(moduleStatus_, "black");
     runJob(
         "Importing", false,
-        [info, work, folder, zip](MaintenanceJob&) {
+        [work, folder](MaintenanceJob&) {
+            const ImportOutcome r = importPackage(folder, work);
             Outcome o;
-            if (!zip) {
-                o.ok = importModule(info, work);
-                return o;
-            }
-            const OpenedPackage opened(folder);
-            o.ok = importModule(LoadModuleInfo(opened.folder()), work);
+            o.ok = r.ok;
+            o.message = r.message;
             return o;
         },
         [this, info](const Outcome& o) {
@@ -695,7 +695,9 @@ void MaintenancePage::moduleAction() {
                                   ButtonOk);
             else
                 dialogs().message(DialogKind::Error, "MERVO",
-                                  "Failed to install Aircraft Module v" + v + " for " + info.module,
+                                  "Failed to install Aircraft Module v" + v + " for " +
+                                      info.module +
+                                      (o.message.empty() ? "" : "\r\n\r\n" + o.message),
                                   ButtonOk);
             emit modulesChanged();
             _log("Aircraft Selector initialized", logcat::File);
