@@ -26,4 +26,6 @@ set(LINUX_ONLY_TESTS
   "/tests/util/save_faults_test\\.cpp$"
   # Backups as .zip need libarchive, which Debian does not build for MinGW.
   "/tests/maintenance/maintenance_test\\.cpp$"
+  # Named pipes and symbolic links stand in for unreadable files and linked module folders.
+  "/tests/maintenance/backup_restore_test\\.cpp$"
 )
