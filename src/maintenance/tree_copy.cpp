@@ -138,8 +138,13 @@ private:
                 fail("CopyAllSubFolders - problem copying folder ", rel);
             return;
         }
+        if (fs::is_socket(status)) {
+            // A live endpoint of a running program, made again by its owner: never data.
+            report_.sockets.add("CopyAllSubFolders - socket left out: ", rel);
+            return;
+        }
         if (!fs::is_regular_file(status)) {
-            // Pipes, sockets and devices: nothing a backup could hold.
+            // Pipes and devices: nothing a backup could hold.
             fail("CopyAllSubFolders - unable to copy file ", rel);
             return;
         }
@@ -294,6 +299,7 @@ bool copyTreeChecked(const fs::path& source, const fs::path& target, Maintenance
     if (!ok && report.tally.count() == 0)
         report.tally.add("CopyAllSubFolders - problem copying folder ", u8(source));
     report.tally.log(logcat::Error);
+    report.sockets.log(logcat::Trace);
     return ok && !copier.stopped();
 }
 

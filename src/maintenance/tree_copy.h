@@ -43,6 +43,7 @@ struct CopyReport {
     std::vector<std::string> outsideLinks; // links leading out of the source, not followed
     Manifest written;                      // each file written, with the sum of what was read
     FailureTally tally;
+    FailureTally sockets; // left out without a word to the user: they are not data
 };
 
 struct CopyOptions {

@@ -162,21 +162,22 @@ void moveAside(const fs::path& folder, const fs::path& aside, std::vector<fs::pa
 }
 
 // Moves everything of `staged` into `target`, merging folders ("MERVO" of a distribution goes
-// into the existing "mervo", as on Windows); a file already there is replaced. `skip` (a
-// top-level name, lower case) stays behind.
-void moveIn(const fs::path& staged, const fs::path& target, const std::string& skip) {
+// into the existing "mervo", as on Windows); a file already there is replaced. Names in `skip`
+// (top level, lower case) stay behind.
+void moveIn(const fs::path& staged, const fs::path& target,
+            const std::vector<std::string>& skip = {}) {
     fs::create_directories(target);
     std::vector<fs::path> entries;
     for (const auto& e : fs::directory_iterator(staged))
         entries.push_back(e.path());
     for (const auto& p : entries) {
-        if (!skip.empty() && lower(u8(p.filename())) == skip)
+        if (std::find(skip.begin(), skip.end(), lower(u8(p.filename()))) != skip.end())
             continue;
         const fs::path to = fileIgnoringCase(target, p.filename());
         std::error_code ec;
         const bool folder = fs::is_directory(fs::symlink_status(p, ec));
         if (folder && fs::is_directory(fs::symlink_status(to, ec))) {
-            moveIn(p, to, "");
+            moveIn(p, to);
             if (fs::is_empty(p, ec))
                 fs::remove(p, ec);
             continue;
@@ -215,8 +216,8 @@ void finish(const fs::path& working, Journal& j, Outcome& out) {
             fs::create_directories(j.program.parent_path());
             moveEntry(stagedProgram, j.program);
         }
-        // The running program is never overwritten.
-        moveIn(staging, working, "mervo.exe");
+        // The running program is never overwritten, nor the log it is writing.
+        moveIn(staging, working, {"mervo.exe", "mervo2.log"});
         j.phase = "moved";
         writeJournal(working, j);
         step("moved");
@@ -383,7 +384,7 @@ Recovery recoverInterruptedWork(const fs::path& working) {
             ((j.phase == "staged" || j.phase == "cleared") && !fs::is_directory(staging, ec))) {
             // The copy never became complete: whatever was moved aside goes back.
             if (fs::is_directory(aside, ec))
-                moveIn(aside, working, "");
+                moveIn(aside, working);
             removeQuietly(aside);
             removeQuietly(staging);
             fs::remove(journalFile(working), ec);

@@ -58,9 +58,16 @@ TEST_F(BackupRestoreJourney, BackupToAFullDiskFailsAndIsNotOfferedForRestore) {
     EXPECT_TRUE(entries(target).empty());
     EXPECT_TRUE(m.waitFor("btnBackup", [](const Widget& w) { return w.enabled; }));
     EXPECT_FALSE(m.get("btnRestore").enabled);
-    // One log line for the failure, not one per file.
-    EXPECT_EQ(countIn(demo->mervoLog(), "no space left on the target"), 1);
-    EXPECT_EQ(countIn(demo->mervoLog(), "Modules and MERVO backup failed to"), 1);
+    // One error line for the failure, not one per file.
+    waitUntil(
+        [&] {
+            return countIn(demo->mervoLog(),
+                           "[ERROR] CopyAllSubFolders - no space left on the target") > 0;
+        },
+        5000);
+    EXPECT_EQ(countIn(demo->mervoLog(), "[ERROR] CopyAllSubFolders - no space left on the target"),
+              1);
+    EXPECT_EQ(countIn(demo->mervoLog(), "[ERROR] Modules and MERVO backup failed to"), 1);
     m.close();
 
     // The command line: "Backup failed" and exit 1.

@@ -255,6 +255,7 @@ TEST_F(Tree, WipeKeepsTheBackupsKeptInsideTheModulesFolderAndNamesThem) {
     ASSERT_TRUE(b.ok);
     // The user keeps two backups inside the Modules folder, and restores from one of them.
     const fs::path inside = working / "My Backups";
+    fs::create_directories(inside);
     fs::copy(b.folder, inside / "MERVO-2001-64-2612131200", fs::copy_options::recursive);
     fs::copy(b.folder, inside / "MERVO-2000-64-2501010000", fs::copy_options::recursive);
     const auto keptBefore = snapshot(inside);

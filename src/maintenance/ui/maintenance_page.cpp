@@ -93,8 +93,10 @@ MaintenancePage::MaintenancePage(QWidget* parent) : QWidget(parent) {
 MaintenancePage::~MaintenancePage() {
     if (job_)
         job_->cancel = true;
-    if (worker_ && worker_->joinable())
+    if (worker_ && worker_->joinable()) {
         worker_->join();
+        setTreeWorkRunning(false);
+    }
 }
 
 fs::path MaintenancePage::working() const {
