@@ -322,6 +322,14 @@ Outcome runSwap(const SwapPlan& plan, MaintenanceJob* job) {
             if (!difference.empty())
                 return rollBack("the backup does not hold what its list of files promises: " +
                                 difference + ".");
+        } else {
+            // An older backup has no list; the empty program and start scripts that a full
+            // disk left in such backups still give it away.
+            for (const char* name : {"mervo.exe", "mervo.lua", "ipcready.lua"})
+                for (const auto& [rel, sum] : report.written)
+                    if (lower(rel) == name && sum.size == 0)
+                        return rollBack("the backup's " + rel +
+                                        " is empty: the backup was not made completely.");
         }
     }
     if (!report.outsideLinks.empty())

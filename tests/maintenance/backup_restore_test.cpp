@@ -148,6 +148,19 @@ TEST_F(Tree, BackupCarriesAManifestThatRestoreChecksFirst) {
     ASSERT_TRUE(runRestore(b.folder, working, true).ok);
 }
 
+// What an older MERVO left on a full disk: no list of files, and empty files.
+TEST_F(Tree, AnOlderBackupWithAnEmptyStartScriptIsRefused) {
+    const Outcome b = backup();
+    ASSERT_TRUE(b.ok);
+    fs::remove(b.folder / kManifestName);
+    write(b.folder / "mervo.lua", "");
+    const auto before = snapshot(working);
+    const Outcome r = runRestore(b.folder, working, true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("mervo.lua is empty"), std::string::npos) << r.message;
+    EXPECT_EQ(snapshot(working), before);
+}
+
 TEST_F(Tree, OnlyFinishedBackupsWithAGoodManifestAreOffered) {
     const Outcome b = backup();
     ASSERT_TRUE(b.ok);
