@@ -27,4 +27,6 @@ set(LINUX_ONLY_TESTS
   # Backups as .zip need libarchive, which Debian does not build for MinGW.
   "/tests/maintenance/maintenance_test\\.cpp$"
   "/tests/maintenance/package_damage_test\\.cpp$"
+  # Named pipes and symbolic links stand in for unreadable files and linked module folders.
+  "/tests/maintenance/backup_restore_test\\.cpp$"
 )

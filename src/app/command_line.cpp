@@ -134,7 +134,7 @@ const std::vector<Entry>& entries() {
          nullptr, 2},
         {Kind::Tool, "backup", "TARGET",
          "back up this FSUIPC folder into a dated folder in TARGET and print it (exit 0 done, 1 "
-         "failed)",
+         "failed, 2 done but links leading outside left out)",
          nullptr, false,
          [](const ToolArgs& a) {
              return maintenance::runBackupTool(std::filesystem::current_path(), a.value("backup"),

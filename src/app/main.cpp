@@ -1,6 +1,7 @@
 // Program entry: hand-over to a running copy, event log, windows, message loop.
 #include "app/command_line.h"
 #include "app/program_state.h"
+#include "app/test_hooks.h"
 #include "app/ui/gui_probe.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_dialogs.h"
@@ -13,6 +14,7 @@
 #include "hid/ui/hid_event_pump.h"
 #include "log/event_log.h"
 #include "log/log_writer.h"
+#include "maintenance/tree_swap.h"
 #include "modules/ui/input_dialog.h"
 #include "modules/ui/macros_window.h"
 #include "modules/ui/new_module_dialog.h"
@@ -66,22 +68,23 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    installTestHooksFromEnvironment();
     GuiOptions options;
     if (auto rc = handleCommandLine(args, options))
         return *rc;
 
-    initialiseProgramState(std::filesystem::current_path());
-    vri::registerBoeingConversion(vri::vriConfig());
-    const Folders& folders = programFolders();
+    const std::filesystem::path startFolder = std::filesystem::current_path();
+    const Folders startFolders = Folders::build(startFolder);
 
     // 1. Single instance: a running copy takes the request and this one ends. A copy that
     // listens but does not answer is never replaced (its log and its socket stay its own).
     switch (SingleInstance::handOver(resolvedParameters(options.params))) {
     case SingleInstance::HandOver::Done:
-        appendToLog(folders.logFile, "[MAIN]  MERVO already running - application terminating");
+        appendToLog(startFolders.logFile,
+                    "[MAIN]  MERVO already running - application terminating");
         return 0;
     case SingleInstance::HandOver::NoAnswer:
-        appendToLog(folders.logFile,
+        appendToLog(startFolders.logFile,
                     "[MAIN]  MERVO already running but not answering - application terminating");
         std::fprintf(stderr, "mervo: a running MERVO did not answer; this copy ends\n");
         return 1;
@@ -92,12 +95,20 @@ int main(int argc, char** argv) {
 
     // 2.-3. The log.
     static LogWriter writer;
-    writer.setFileName(folders.logFile);
+    writer.setFileName(startFolders.logFile);
     writer.start();
     eventLog().setWriter(&writer);
     const ProgramVersion version = programVersion();
     _log("MERVO Version " + version.longText() + " initialising (@" + timeStampText() + ") ...", 0,
          1);
+
+    // A restore or install that was interrupted is finished or rolled back before anything
+    // reads the working folder (the lists, the settings stores, the configuration check).
+    const maintenance::Recovery recovery =
+        maintenance::recoverInterruptedWork(startFolders.mainFolder);
+    initialiseProgramState(startFolder);
+    vri::registerBoeingConversion(vri::vriConfig());
+    const Folders& folders = programFolders();
 
     QApplication app(argc, argv);
     // Only for the journey tests: measures the GUI thread and lets a test drive the widgets.
@@ -109,6 +120,9 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
         QCoreApplication::exit(1);
     });
+    if (recovery.found)
+        dialogs().message(recovery.finished ? DialogKind::Information : DialogKind::Warning,
+                          "MERVO", recovery.message, ButtonOk);
 
     // 4. Main folder.
     std::error_code ec;

@@ -1055,7 +1055,7 @@ bool cleanConfigBackups(const fs::path& folder, int kind) {
             if (entry.is_regular_file() && name.starts_with(prefix))
                 names.push_back(name);
         }
-        std::sort(names.begin(), names.end());
+        std::sort(names.begin(), names.end(), backupNameLess);
         if (names.size() >= 13) {
             const size_t remove = names.size() - 12;
             for (size_t i = 0; i < remove; ++i) {

@@ -5,6 +5,7 @@
 #include "hid/hid_hooks.h"
 #include "hid/usage_names.h"
 #include "log/event_log.h"
+#include "state/tree_work.h"
 #include "util/clock.h"
 #include "util/dialogs.h"
 
@@ -358,6 +359,10 @@ bool HidDevices::namesPending() {
 
 void HidDevices::runDueSteps() {
     if (!changeWaiting_)
+        return;
+    // A device change writes the registry and reselects the module: it waits until a backup,
+    // restore or install of the tree has ended.
+    if (treeWorkRunning())
         return;
     // The main timer stays stopped meanwhile, as it is from the arrival to the change's end.
     if (arrivalSeen && controller_ && namesPending())

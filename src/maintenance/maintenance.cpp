@@ -1,7 +1,10 @@
 #include "maintenance/maintenance.h"
 
+#include "maintenance/backup_manifest.h"
+#include "maintenance/tree_copy.h"
+#include "maintenance/tree_swap.h"
+
 #include "log/event_log.h"
-#include "maintenance/framework_names.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -36,66 +39,12 @@ fs::path findIgnoringCase(const fs::path& folder, const char* name) {
     return folder / name;
 }
 
-// One file, counted in the job; false when it failed.
-bool copyOne(const fs::path& from, const fs::path& to, MaintenanceJob* job) {
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        return false;
-    if (job) {
-        ++job->files;
-        std::error_code sizeEc;
-        const auto size = fs::file_size(from, sizeEc);
-        if (!sizeEc)
-            job->bytes += size;
-    }
-    return true;
-}
-
-bool copyTree(const fs::path& source, const fs::path& target, MaintenanceJob* job) {
-    std::error_code ec;
-    fs::create_directory(target, ec);
-    if (ec)
-        throw fs::filesystem_error("cannot create folder", target, ec);
-    for (const auto& e : fs::directory_iterator(source)) {
-        if (job && job->cancelled())
-            return false;
-        const fs::path name = e.path().filename();
-        std::error_code typeEc;
-        const auto status = e.symlink_status(typeEc);
-        if (fs::is_symlink(status)) {
-            // A link could lead anywhere; a backup holds real files only.
-            _log("CopyAllSubFolders - link skipped " + u8(e.path()), logcat::Trace);
-            continue;
-        }
-        if (fs::is_directory(status)) {
-            bool ok = false;
-            try {
-                ok = copyTree(e.path(), target / name, job);
-            } catch (const std::exception&) {
-            }
-            if (job && job->cancelled())
-                return false;
-            if (!ok) {
-                _log("CopyAllSubFolders - problem copying folder " + u8(name), logcat::Error);
-                if (job)
-                    ++job->failures;
-            }
-        } else if (!copyOne(e.path(), target / name, job)) {
-            _log("CopyAllSubFolders - unable to copy file " + u8(name), logcat::Error);
-            if (job)
-                ++job->failures;
-        }
-    }
-    return true;
-}
-
 bool removeKeeping(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder)) {
         const fs::path p = e.path();
         std::error_code ec;
         if (e.is_directory(ec) && !e.is_symlink(ec)) {
-            if (sameName(p, "fonts"))
+            if (sameName(p, "fonts") || isCompleteInstallation(p))
                 continue;
             removeKeeping(p);
             if (fs::exists(p, ec))
@@ -113,86 +62,9 @@ bool removeKeeping(const fs::path& folder) {
     return true;
 }
 
-// Moves everything of `staged` into `target`, folder by folder; a file already there is
-// replaced. `skip` (a top-level name) is left in the staging folder.
-void moveIn(const fs::path& staged, const fs::path& target, const std::string& skip) {
-    fs::create_directories(target);
-    for (const auto& e : fs::directory_iterator(staged)) {
-        const fs::path name = e.path().filename();
-        if (!skip.empty() && lower(u8(name)) == skip)
-            continue;
-        // As Windows would: "MERVO" of a distribution goes into the existing "mervo".
-        const fs::path to = fileIgnoringCase(target, name);
-        std::error_code ec;
-        if (e.is_directory() && fs::is_directory(to, ec)) {
-            moveIn(e.path(), to, "");
-            continue;
-        }
-        if (fs::exists(fs::symlink_status(to, ec)) && !fs::is_directory(to, ec))
-            fs::remove(to);
-        fs::rename(e.path(), to);
-    }
-}
-
-fs::path stagingFolder(const fs::path& working) {
-    fs::path w = fs::absolute(working).lexically_normal();
-    if (!w.has_filename())
-        w = w.parent_path();
-    return w.parent_path() / (u8(w.filename()) + ".mervo-staging");
-}
-
 void removeQuietly(const fs::path& folder) {
     std::error_code ec;
     fs::remove_all(folder, ec);
-}
-
-// Copies `source` to a staging folder, then clears `working` (when `wipe`) and moves the
-// staged tree in. `program` is where the source's mervo.exe goes; "" when it is not taken.
-Outcome stageAndMove(const fs::path& source, const fs::path& working,
-                     const std::vector<fs::path>& wipe, const fs::path& program,
-                     MaintenanceJob* job, const char* what) {
-    Outcome out;
-    const fs::path staging = stagingFolder(working);
-    removeQuietly(staging);
-    if (job) {
-        const TreeSize size = countTree(source);
-        job->totalFiles = size.files;
-        job->totalBytes = size.bytes;
-    }
-    MaintenanceJob own;
-    MaintenanceJob* j = job ? job : &own;
-    const uint64_t failuresBefore = j->failures;
-    if (!CopyAllSubFolders(source, staging, j) || j->failures != failuresBefore) {
-        removeQuietly(staging);
-        out.cancelled = j->cancelled();
-        out.message = std::string(what) + " failed: not every file of " + u8(source) +
-                      " could be read; the working folder was left as it was.";
-        return out;
-    }
-    useFrameworkNames(staging);
-    try {
-        for (const auto& folder : wipe)
-            if (fs::exists(folder))
-                RemoveDirAll(folder);
-        const fs::path stagedProgram = findIgnoringCase(staging, "mervo.exe");
-        if (!program.empty() && fs::exists(stagedProgram)) {
-            std::error_code ec;
-            fs::remove(program, ec);
-            fs::create_directories(program.parent_path());
-            fs::rename(stagedProgram, program);
-            out.folder = program;
-        }
-        // The running program is never overwritten.
-        moveIn(staging, working, "mervo.exe");
-        removeQuietly(staging);
-    } catch (const std::exception& e) {
-        _log(std::string(what) + " - " + e.what(), logcat::Error);
-        out.message = std::string(what) + " failed: " + e.what() +
-                      "\r\nThe complete copy is kept in " + u8(staging);
-        return out;
-    }
-    out.ok = true;
-    return out;
 }
 
 } // namespace
@@ -212,19 +84,19 @@ TreeSize countTree(const fs::path& folder) {
     return size;
 }
 
-bool CopyAllSubFolders(const fs::path& source, const fs::path& target, MaintenanceJob* job) {
+bool CopyAllSubFolders(const fs::path& source, const fs::path& target, MaintenanceJob* job,
+                       uint64_t* failures) {
     _log("CopyAllSubFolders - from " + u8(source) + " to " + u8(target), logcat::Debug);
     // A copy into its own source would copy itself again at every level.
     if (isInside(target, source)) {
         _log("CopyAllSubFolders - " + u8(target) + " lies inside " + u8(source), logcat::Error);
         return false;
     }
-    try {
-        return copyTree(source, target, job);
-    } catch (const std::exception& e) {
-        _log(std::string("CopyAllSubFolders - ") + e.what(), logcat::Error);
-        return false;
-    }
+    CopyReport report;
+    const bool ok = copyTreeChecked(source, target, job, report);
+    if (failures)
+        *failures = report.failures;
+    return ok;
 }
 
 void DeleteFolderTree(const fs::path& folder) {
@@ -313,23 +185,61 @@ Outcome runBackup(const fs::path& working, const fs::path& target, const std::st
                       u8(working) + ".";
         return out;
     }
-    out.folder = target / folderName;
-    if (job) {
-        const TreeSize size = countTree(working);
-        job->totalFiles = size.files;
-        job->totalBytes = size.bytes;
+    if (interruptedWorkPending(working)) {
+        out.message = "Backup failed\r\n\r\nAn interrupted restore or install waits to be "
+                      "finished; start MERVO again to finish it first.";
+        return out;
     }
-    const bool existed = fs::exists(out.folder, ec);
-    const bool ok = CopyAllSubFolders(working, out.folder, job);
-    if (!ok || (job && job->cancelled())) {
-        out.cancelled = job && job->cancelled();
-        if (!existed)
-            removeQuietly(out.folder);
-        out.message = out.cancelled ? "Backup cancelled" : "Backup failed";
+    // A second backup in the same minute goes beside the first.
+    out.folder = target / text::utf8ToPath(folderName);
+    for (int n = 2; fs::exists(fs::symlink_status(out.folder, ec)); ++n)
+        out.folder = target / text::utf8ToPath(folderName + "-" + std::to_string(n));
+    fs::path partial = out.folder;
+    partial += kPartialEnding;
+    removeQuietly(partial);
+    MaintenanceJob own;
+    MaintenanceJob* counted = job ? job : &own;
+    const TreeSize size = countTree(working);
+    counted->totalFiles = size.files;
+    counted->totalBytes = size.bytes;
+    CopyReport report;
+    const bool copied = copyTreeChecked(working, partial, counted, report);
+    std::string failure;
+    if (counted->cancelled()) {
+        removeQuietly(partial);
+        out.cancelled = true;
+        out.message = "Backup cancelled";
         _log("Modules and MERVO backup failed to " + u8(out.folder), logcat::Error);
         return out;
     }
+    if (!copied || report.failures) {
+        failure = report.noSpace
+                      ? "There is no space left in " + u8(target) + "."
+                      : std::to_string(report.failures) + " files or folders could not be copied.";
+        const std::string details = report.tally.summary();
+        if (!details.empty())
+            failure += "\r\n" + details;
+    } else if (std::string error; !writeManifest(partial, report.written, &error)) {
+        failure = "The list of the backup's files could not be written: " + error;
+    } else {
+        fs::rename(partial, out.folder, ec);
+        if (ec)
+            failure =
+                "The finished backup could not be named " + u8(out.folder) + ": " + ec.message();
+    }
+    if (!failure.empty()) {
+        // Nothing half-made is left to be offered for restore.
+        removeQuietly(partial);
+        _log("Modules and MERVO backup failed to " + u8(out.folder), logcat::Error);
+        out.message = "Backup failed\r\n\r\n" + failure;
+        return out;
+    }
     _log("Modules and MERVO backup successful to\r\n" + u8(out.folder), logcat::Detail);
+    if (!report.outsideLinks.empty()) {
+        out.warning = "These links lead outside " + u8(working) + " and are not in the backup:";
+        for (const auto& link : report.outsideLinks)
+            out.warning += "\r\n" + link;
+    }
     out.ok = true;
     return out;
 }
@@ -339,10 +249,15 @@ Outcome runRestore(const fs::path& backup, const fs::path& working, bool wipe,
     _log("Restore MERVO ...", logcat::Detail);
     const fs::path program = working / restoredProgramName(backup);
     _log("Restore MERVO - restoring " + u8(program.filename()), logcat::Detail);
-    std::vector<fs::path> clear;
+    SwapPlan plan;
+    plan.kind = "restore";
+    plan.source = backup;
+    plan.working = working;
     if (wipe)
-        clear.push_back(working);
-    Outcome out = stageAndMove(backup, working, clear, program, job, "Restore MERVO");
+        plan.clear.push_back(working);
+    plan.program = program;
+    plan.verifyManifest = true;
+    Outcome out = runSwap(plan, job);
     if (out.ok)
         _log("Restore MERVO - success ...", logcat::Detail);
     else
@@ -369,10 +284,14 @@ NewMervo checkNewMERVO(const fs::path& root) {
 Outcome runInstall(const fs::path& root, const fs::path& working, bool wipe,
                    const std::string& programName, MaintenanceJob* job) {
     _log("Installing MERVO from " + u8(root), logcat::Detail);
-    std::vector<fs::path> clear;
+    SwapPlan plan;
+    plan.kind = "install";
+    plan.source = root;
+    plan.working = working;
     if (wipe)
-        clear = {working / "mervo", working / "mervo-cfg"};
-    Outcome out = stageAndMove(root, working, clear, working / programName, job, "Install MERVO");
+        plan.clear = {working / "mervo", working / "mervo-cfg"};
+    plan.program = working / programName;
+    Outcome out = runSwap(plan, job);
     _log(out.ok ? "Install MERVO - success ..." : "Restoring MERVO folder",
          out.ok ? logcat::Trace : logcat::Error);
     return out;

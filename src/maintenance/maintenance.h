@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mervo::maintenance {
 
@@ -32,16 +33,18 @@ struct TreeSize {
 TreeSize countTree(const fs::path& folder);
 
 // Copies every entry of `source` into `target` (created when missing, one level), files over
-// existing files. Single failures are logged, counted in the job and skipped; false only when
-// the copy could not go on (or was cancelled).
+// existing files. Single failures are counted in the job and skipped, with one log line per
+// kind of failure; links are followed while they stay inside `source`. False only when the
+// copy could not go on (or was cancelled); `failures` (when given) gets the failed count.
 bool CopyAllSubFolders(const fs::path& source, const fs::path& target,
-                       MaintenanceJob* job = nullptr);
+                       MaintenanceJob* job = nullptr, uint64_t* failures = nullptr);
 
 // Deletes the folder with everything in it; throws the system error of the first failure.
 void DeleteFolderTree(const fs::path& folder);
 
-// Clears `folder` but keeps every folder named "fonts" and the files mervo.exe and mervo2.log
-// (any case); the folder itself goes when nothing was kept.
+// Clears `folder` but keeps every folder named "fonts", the files mervo.exe and mervo2.log
+// (any case) and every backup kept inside (a complete installation); the folder itself goes
+// when nothing was kept.
 bool RemoveDirAll(const fs::path& folder);
 
 // mervo and mervo-cfg folders and mervo.exe (any case).
@@ -61,18 +64,23 @@ bool isInside(const fs::path& inner, const fs::path& outer);
 struct Outcome {
     bool ok = false;
     bool cancelled = false;
-    fs::path folder;     // the backup folder, the program copy
-    std::string message; // for the user when not ok
+    fs::path folder;            // the backup folder, the program copy
+    std::string message;        // for the user when not ok
+    std::string warning;        // done, but something was left out (links leading outside)
+    std::vector<fs::path> kept; // backups inside the working folder that a wipe kept
 };
 
-// Backs up the working folder into target/<backup folder name>. A target inside the working
-// folder is refused; a cancelled or failed backup removes its partial folder.
+// Backs up the working folder into target/<backup folder name> (with "-2", "-3"... when that
+// name is taken). The copy is built under a temporary name, every file checked, and renamed
+// when complete with its manifest; any failed file fails the backup, and a failed or cancelled
+// backup leaves nothing behind. A target inside the working folder is refused.
 Outcome runBackup(const fs::path& working, const fs::path& target, const std::string& folderName,
                   MaintenanceJob* job = nullptr);
 
 // Restores backup folder `backup` over `working`: the backup is first copied into a staging
-// folder beside the working folder; only when that copy is complete is the working folder
-// cleared (when `wipe`, with RemoveDirAll's keep rules) and the staged content moved in. The
+// folder beside the working folder and checked against its manifest; only then is the
+// working folder cleared (when `wipe`, with RemoveDirAll's keep rules, the old files moved
+// aside until the new ones are in) and the staged content moved in (tree_swap.h). The
 // backup's program is written as the program copy (`folder` of the outcome), never over the
 // running program.
 Outcome runRestore(const fs::path& backup, const fs::path& working, bool wipe,

@@ -8,6 +8,7 @@
 #include "state/version.h"
 #include "util/text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -62,10 +63,18 @@ int runBackupTool(const fs::path& working, const std::string& target, uint32_t f
     }
     worker.join();
     if (!outcome.ok) {
-        err << "mervo: " << outcome.message << "\n";
+        std::string message = outcome.message;
+        std::erase(message, '\r');
+        err << "mervo: " << message << "\n";
         return 1;
     }
     out << text::pathToUtf8(outcome.folder) << "\n";
+    if (!outcome.warning.empty()) {
+        std::string warning = outcome.warning;
+        std::erase(warning, '\r');
+        err << "mervo: " << warning << "\n";
+        return 2;
+    }
     return 0;
 }
 

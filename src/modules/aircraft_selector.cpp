@@ -4,6 +4,7 @@
 #include "modules/ident.h"
 #include "modules/module_files.h"
 #include "settings/config_files.h"
+#include "state/tree_work.h"
 #include "util/dialogs.h"
 #include "util/text.h"
 #include "vri/vri_config.h"
@@ -161,6 +162,11 @@ void AircraftSelectorController::AircraftSelectorChange() {
     if (!host_->assignmentPageEnabled())
         return;
     ModuleSelection& sel = currentModule();
+    // A module chosen now would write its files into the tree being copied or replaced.
+    if (treeWorkRunning()) {
+        view_.setSelectorIndex(sel.previousIndex);
+        return;
+    }
     bool stop = false;
     changeStep("Saved/revert", [&] {
         if (host_->hasUnsavedChanges() &&
@@ -251,7 +257,7 @@ void AircraftSelectorController::syncClick() {
 void AircraftSelectorController::followAircraft(const std::string& aircraftPath) {
     ModuleSelection& sel = currentModule();
     sel.setAircraftPath(aircraftPath);
-    if (sel.aircraftPath.empty())
+    if (sel.aircraftPath.empty() || treeWorkRunning())
         return;
     if (sel.matchedText.empty()) {
         if (FindAircraftModule(true))

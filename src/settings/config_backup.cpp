@@ -5,6 +5,7 @@
 #include "util/text.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mervo {
@@ -21,13 +22,46 @@ bool backupConfigFile(const fs::path& live, const fs::path& backupName) {
         if (text::iendsWith(stem, ".lua"))
             stem.resize(stem.size() - 4);
         const fs::path dated =
-            backupName.parent_path() / text::utf8ToPath(stem + "-" + timeStampText() + ".lua");
+            freeBackupName(backupName.parent_path(), stem + "-" + timeStampText() + ".lua");
         fs::rename(backupName, dated);
         return true;
     } catch (const std::exception& e) {
         _log("Error creating config backup " + text::pathToUtf8(backupName) + " " + e.what(), 2);
         return false;
     }
+}
+
+fs::path freeBackupName(const fs::path& folder, const std::string& name) {
+    const auto dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    fs::path p = folder / text::utf8ToPath(name);
+    std::error_code ec;
+    for (int n = 2; fs::exists(fs::symlink_status(p, ec)); ++n)
+        p = folder / text::utf8ToPath(stem + "_" + std::to_string(n) + ext);
+    return p;
+}
+
+namespace {
+
+// The name without its extension and its "_n" suffix, and n (1 without a suffix).
+std::pair<std::string, unsigned long long> backupKey(const std::string& name) {
+    const auto dot = name.rfind('.');
+    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const auto bar = stem.rfind('_');
+    if (bar != std::string::npos && bar + 1 < stem.size() && stem.size() - bar <= 10 &&
+        stem.find_first_not_of("0123456789", bar + 1) == std::string::npos)
+        return {stem.substr(0, bar), std::stoull(stem.substr(bar + 1))};
+    return {stem, 1};
+}
+
+} // namespace
+
+bool backupNameLess(const std::string& a, const std::string& b) {
+    const auto ka = backupKey(a), kb = backupKey(b);
+    if (ka != kb)
+        return ka < kb;
+    return a < b;
 }
 
 namespace {
@@ -57,7 +91,8 @@ void moveMatching(const fs::path& from, const fs::path& to, bool hid) {
         return;
     fs::create_directories(to);
     for (const auto& p : moving) {
-        fs::copy_file(p, to / p.filename(), fs::copy_options::overwrite_existing);
+        // A backup of the same name already there is another save's: both are kept.
+        fs::copy_file(p, freeBackupName(to, text::pathToUtf8(p.filename())));
         fs::remove(p);
     }
 }

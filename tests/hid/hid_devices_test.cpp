@@ -1,6 +1,7 @@
 #include "hid/hid_config.h"
 #include "hid/hid_devices.h"
 #include "hid/hid_hooks.h"
+#include "state/tree_work.h"
 #include "support/fake_clock.h"
 #include "support/fake_hid.h"
 #include "support/log_capture.h"
@@ -304,4 +305,19 @@ TEST(HidDiscovery, UnsavedAssignmentsSurviveADeviceGoingAndComingBack) {
     EXPECT_EQ(*f.config.current.find(0, index, 3), "Gear toggle");
     EXPECT_TRUE(f.config.unsavedChanges);
     (void)a;
+}
+
+TEST(HidDiscovery, ADeviceChangeWaitsUntilTheTreeWorkHasEnded) {
+    DevicesFixture f;
+    setTreeWorkRunning(true);
+    f.controller.plug(stick(0x06A3, 0x0762, "Saitek X52 Pro"));
+    f.controller.pump();
+    f.devices.runDueSteps();
+    EXPECT_TRUE(f.devices.deviceChangeWaiting());
+    EXPECT_FALSE(std::filesystem::exists(f.config.paths.registryFile));
+    setTreeWorkRunning(false);
+    f.devices.runDueSteps();
+    EXPECT_FALSE(f.devices.deviceChangeWaiting());
+    EXPECT_EQ(f.ids(), std::vector<std::string>{"06A307620"});
+    EXPECT_TRUE(std::filesystem::exists(f.config.paths.registryFile));
 }

@@ -1,3 +1,4 @@
+#include "maintenance/backup_manifest.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/module_package.h"
 #include "maintenance/zip_package.h"
@@ -71,7 +72,9 @@ TEST_F(DemoTree, BackupDamageRestoreGivesEveryFileBack) {
     ASSERT_TRUE(b.ok) << b.message;
     EXPECT_EQ(job.files, job.totalFiles);
     EXPECT_EQ(job.bytes, job.totalBytes);
-    EXPECT_EQ(snapshot(b.folder), before);
+    auto held = snapshot(b.folder);
+    EXPECT_EQ(held.erase(kManifestName), 1u); // the list a restore checks first
+    EXPECT_EQ(held, before);
     EXPECT_TRUE(isCompleteInstallation(b.folder));
 
     // Damage: a lost folder, a changed file, a stray file.

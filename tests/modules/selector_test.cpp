@@ -1,6 +1,7 @@
 #include "modules/aircraft_selector.h"
 #include "modules/ident.h"
 #include "settings/config_files.h"
+#include "state/tree_work.h"
 #include "util/text.h"
 
 #include "modules_test_util.h"
@@ -252,4 +253,26 @@ TEST(AircraftSelector, AModuleWhoseUserFilesCannotBeWrittenEndsTheProgram) {
     EXPECT_EQ(dlg.asked[0].text, "A serious problem has been found.\r\n\r\nUSER Config creation "
                                  "error!\r\n\r\nExiting MERVO...");
     clearFatalExitRequest();
+}
+
+TEST(AircraftSelector, NothingIsSelectedWhileTheTreeIsBeingReplaced) {
+    WorkFolder w;
+    w.module("FSX Default", "", "");
+    w.module("Airbus A320", "a320", "");
+    FakeView view;
+    FakeHost host;
+    currentModule() = ModuleSelection{};
+    AircraftSelectorController c(w.folders, view, &host);
+    c.fill();
+    setTreeWorkRunning(true);
+    c.followAircraft("C:\\P3D\\SimObjects\\Airplanes\\Airbus A320 Neo\\a320.air");
+    view.index = 2;
+    c.AircraftSelectorChange();
+    EXPECT_EQ(view.index, 0);
+    EXPECT_EQ(currentModule().moduleName, "");
+    EXPECT_EQ(host.selected, 0);
+    EXPECT_EQ(host.reloads, 0);
+    setTreeWorkRunning(false);
+    c.followAircraft("C:\\P3D\\SimObjects\\Airplanes\\Airbus A320 Neo\\a320.air");
+    EXPECT_EQ(currentModule().moduleName, "Airbus A320");
 }

@@ -2,6 +2,7 @@
 
 #include "link/sim_link.h"
 #include "log/event_log.h"
+#include "maintenance/backup_manifest.h"
 #include "maintenance/module_package.h"
 #include "maintenance/package_export.h"
 #include "maintenance/package_import.h"
@@ -9,6 +10,7 @@
 #include "settings/config_backup.h"
 #include "state/current_module.h"
 #include "state/folders.h"
+#include "state/tree_work.h"
 #include "state/version.h"
 #include "util/dialogs.h"
 #include "util/files.h"
@@ -94,8 +96,10 @@ MaintenancePage::MaintenancePage(QWidget* parent) : QWidget(parent) {
 MaintenancePage::~MaintenancePage() {
     if (job_)
         job_->cancel = true;
-    if (worker_ && worker_->joinable())
+    if (worker_ && worker_->joinable()) {
         worker_->join();
+        setTreeWorkRunning(false);
+    }
 }
 
 fs::path MaintenancePage::working() const {
@@ -294,7 +298,8 @@ void MaintenancePage::refreshBackup() {
     std::error_code ec;
     const bool complete = isCompleteInstallation(p);
     backup_->setEnabled(fs::is_directory(p, ec) && !complete);
-    restore_->setEnabled(complete);
+    // A backup still being built, or left unfinished, is never offered.
+    restore_->setEnabled(offeredForRestore(p));
 }
 
 void MaintenancePage::refreshCore() {
@@ -457,6 +462,31 @@ void MaintenancePage::setButtonsLocked(bool locked) {
     }
     for (QLineEdit* e : findChildren<QLineEdit*>())
         e->setReadOnly(locked);
+    setTreeWorkRunning(locked);
+    setWindowLocked(locked);
+}
+
+void MaintenancePage::setWindowLocked(bool locked) {
+    if (!locked) {
+        for (const auto& w : lockedOutside_)
+            if (w)
+                w->setEnabled(true);
+        lockedOutside_.clear();
+        return;
+    }
+    // Everything beside the way from the window down to this page: the header with the
+    // selector, the page buttons, the setup menu and the other pages.
+    lockedOutside_.clear();
+    for (QWidget* child = this; child->parentWidget() && !child->isWindow();
+         child = child->parentWidget()) {
+        for (QObject* o : child->parentWidget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w == child || w->isWindow() || !w->isEnabled())
+                continue;
+            lockedOutside_.push_back(w);
+            w->setEnabled(false);
+        }
+    }
 }
 
 void MaintenancePage::pickBackupTarget() {
@@ -482,22 +512,29 @@ void MaintenancePage::backup() {
         [work, target, name](MaintenanceJob& job) { return runBackup(work, target, name, &job); },
         [this](const Outcome& o) {
             if (o.ok)
-                dialogs().message(DialogKind::Information, "MERVO",
-                                  "Modules and MERVO backup successful to\r\n" +
-                                      text::pathToUtf8(o.folder),
-                                  ButtonOk);
+                dialogs().message(
+                    o.warning.empty() ? DialogKind::Information : DialogKind::Warning, "MERVO",
+                    "Modules and MERVO backup successful to\r\n" + text::pathToUtf8(o.folder) +
+                        (o.warning.empty() ? "" : "\r\n\r\n" + o.warning),
+                    ButtonOk);
             else if (o.cancelled)
                 progressLabel_->setText("Backup cancelled");
             else
-                dialogs().message(DialogKind::Warning, "MERVO",
-                                  o.message.rfind("Backup", 0) == 0 ? "Backup failed" : o.message,
-                                  ButtonOk);
+                dialogs().message(DialogKind::Warning, "MERVO", o.message, ButtonOk);
         });
 }
 
 void MaintenancePage::restore() {
     const fs::path from = toPath(target_->text().trimmed());
     _log("Restore MERVO ...", logcat::Detail);
+    if (!readManifest(from) &&
+        dialogs().message(DialogKind::Confirmation, "MERVO",
+                          "This backup has no list of its files (" + std::string(kManifestName) +
+                              "): it was made by an older MERVO or by hand, and its files "
+                              "cannot be checked before they are restored.\r\n\r\nRestore it "
+                              "anyway?",
+                          ButtonYes | ButtonNo) != ButtonYes)
+        return;
     bool wipe = false;
     if (dialogs().message(DialogKind::Confirmation, "MERVO",
                           "Do you want to delete the existing Modules folder\r\nand MERVO "
@@ -519,10 +556,18 @@ void MaintenancePage::restore() {
                                   "MERVO Restore failed\r\n\r\n" + o.message, ButtonOk);
             } else {
                 const std::string name = text::pathToUtf8(o.folder.filename());
+                // A wipe keeps the backups found inside the Modules folder; the user hears which.
+                std::string kept;
+                for (const auto& k : o.kept)
+                    kept += "\r\n" + text::pathToUtf8(k);
+                if (!kept.empty())
+                    kept = "\r\n\r\nThese backups inside the Modules folder were kept:" + kept;
+                if (!o.warning.empty())
+                    kept += "\r\n\r\n" + o.warning;
                 const auto answer = dialogs().message(
                     DialogKind::Information, "MERVO",
                     "Modules folder and MERVO successfully restored from\r\n" +
-                        text::pathToUtf8(from) +
+                        text::pathToUtf8(from) + kept +
                         "\r\n\r\nYou will need to close MERVO and manually delete\r\nthe "
                         "existing MERVO.EXE and rename the restored file\r\n" +
                         name +

@@ -54,6 +54,8 @@ private:
     void refreshCore();
     void refreshModule();
     void setButtonsLocked(bool locked);
+    // While a job runs the rest of the window (selector, page buttons, other pages) is locked.
+    void setWindowLocked(bool locked);
 
     void pickBackupTarget();
     void backup();
@@ -112,6 +114,7 @@ private:
     std::function<void(const Outcome&)> done_;
     QTimer* poll_ = nullptr;
     std::vector<QPointer<QPushButton>> lockedButtons_;
+    std::vector<QPointer<QWidget>> lockedOutside_;
     bool refreshing_ = false;
 };
 

@@ -192,9 +192,10 @@ private slots:
         QVERIFY(page.allowClose());
         QVERIFY(!page.busy());
         dialogs_.yes = false;
-        // Stopped, or finished just before: a folder left behind is a complete backup.
+        // Stopped, or finished just before: a folder left behind is a complete backup (with
+        // its manifest).
         for (const auto& e : fs::directory_iterator(to))
-            QCOMPARE(countTree(e.path()).files, countTree(working_).files);
+            QCOMPARE(countTree(e.path()).files, countTree(working_).files + 1);
         fs::remove_all(working_ / "big");
     }
 
