@@ -168,7 +168,9 @@ TEST_F(UnsavedEditsJourney, ClosingWithAModifiedEditorTabCanBeCancelled) {
     EXPECT_TRUE(m.get("frmEditor").visible);
     EXPECT_TRUE(m.get("lbSave").enabled);
     EXPECT_EQ(countIn(demo->mervoLog(), "MERVO Shutting Down"), 0);
-    EXPECT_EQ(countIn(demo->fsuipcLog(), "GL:_clear_"), 0) << "the framework was told";
+    // The shutdown's own commands; "GL:_clear_" also comes from the Console's watches.
+    EXPECT_EQ(countIn(demo->fsuipcLog(), "[S] Command: ST:"), 0) << "the framework was told";
+    EXPECT_EQ(countIn(demo->fsuipcLog(), "[S] Command: SC:"), 0) << "the framework was told";
     // The main timer still follows the simulator's aircraft.
     ASSERT_TRUE(standin->loadAircraft(kBoeing));
     EXPECT_TRUE(m.waitFor(
@@ -182,6 +184,8 @@ TEST_F(UnsavedEditsJourney, ClosingWithAModifiedEditorTabCanBeCancelled) {
     EXPECT_EQ(m.waitExit(30000), std::optional<int>(0)) << "asked again, or did not end";
     EXPECT_EQ(readFile(actions), before);
     EXPECT_EQ(countIn(demo->mervoLog(), "MERVO Shutting Down"), 1);
+    EXPECT_TRUE(
+        waitUntil([&] { return countIn(demo->fsuipcLog(), "[S] Command: SC:") == 1; }, 5000));
     EXPECT_EQ(countIn(demo->mervoLog(), "Shutdown called again"), 0);
 }
 
