@@ -611,9 +611,16 @@ void EditorWindow::hideEvent(QHideEvent* e) {
 bool EditorWindow::prepareClose() {
     if (busy_)
         return false;
-    for (int i = 1; i < tabCount(); ++i)
-        if (pane(i)->modified && !askSaveBeforeClose(i))
+    for (int i = 1; i < tabCount(); ++i) {
+        if (!pane(i)->modified)
+            continue;
+        // The question is about a tab the user can see.
+        if (!isVisible())
+            show();
+        raise();
+        if (!askSaveBeforeClose(i))
             return false;
+    }
     closeSettled_ = true;
     return true;
 }
