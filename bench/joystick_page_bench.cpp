@@ -17,6 +17,7 @@ namespace {
 constexpr int kButtons = 128;
 constexpr int kHats = 4;
 constexpr int kIndex = 1;
+constexpr const char* kDeviceId = "06A307620";
 
 // A device of 128 buttons and 4 hats with every slot of the nine tables assigned, half of the
 // press and release slots from the fallback module.
@@ -46,7 +47,7 @@ void BM_HidTreeFill(benchmark::State& state) {
     JoystickGrid grid(fullConfig());
     AssignmentModel model(grid);
     for (auto _ : state) {
-        model.fill(1, kIndex, kButtons, kHats, false);
+        model.fill(kDeviceId, kIndex, kButtons, kHats, false);
         benchmark::DoNotOptimize(model.rowCount());
     }
 }
@@ -55,7 +56,7 @@ BENCHMARK(BM_HidTreeFill);
 void BM_StandardItemFill(benchmark::State& state) {
     // The same texts as the grid shows.
     JoystickGrid grid(fullConfig());
-    grid.fill(1, kIndex, kButtons, kHats, false);
+    grid.fill(kDeviceId, kIndex, kButtons, kHats, false);
     std::vector<QString> texts;
     for (int r = 0; r < grid.rowCount(); ++r) {
         texts.push_back(QString::fromStdString(grid.buttonText(r)));

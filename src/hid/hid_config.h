@@ -91,19 +91,29 @@ private:
     std::unordered_map<std::string_view, uint32_t> textIndex_; // views into texts_' strings
 };
 
-// Change marks per list position, grid column and row: changed since loaded, shows default.
+// Change marks per device, grid column and row: changed since loaded, shows default. Keyed by
+// the device ID, not the list position: a device that moves up when an earlier one is unplugged
+// keeps its marks, and the device that takes its old place does not inherit them.
 // Rows go past 255: a device of 256 buttons has its hat rows after them.
 struct ChangeMarks {
     static constexpr size_t kRows = 256 + 8 * 9;
-    static constexpr size_t kBits = size_t(kMaxDevices + 1) * 10 * kRows;
-    std::bitset<kBits> changed, inherited;
-    static size_t at(int position, int column, int row) {
-        return (size_t(position) * 10 + size_t(column)) * kRows + size_t(row);
+    static constexpr size_t kBits = size_t(10) * kRows;
+    struct Device {
+        std::bitset<kBits> changed, inherited;
+    };
+    std::unordered_map<std::string, Device> devices;
+
+    static size_t at(int column, int row) { return size_t(column) * kRows + size_t(row); }
+    Device& of(const std::string& id) { return devices[id]; }
+    const Device* find(const std::string& id) const {
+        auto it = devices.find(id);
+        return it == devices.end() ? nullptr : &it->second;
     }
-    void clear() {
-        changed.reset();
-        inherited.reset();
+    bool changed(const std::string& id, int column, int row) const {
+        const Device* d = find(id);
+        return d && d->changed.test(at(column, row));
     }
+    void clear() { devices.clear(); }
 };
 
 struct HidPaths {

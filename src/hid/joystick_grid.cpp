@@ -50,7 +50,8 @@ LayerCaptions layerCaptions(ShiftLayer layer) {
 
 void JoystickGrid::clear() {
     rows_.clear();
-    position_ = index_ = buttons_ = hats_ = 0;
+    id_.clear();
+    index_ = buttons_ = hats_ = 0;
 }
 
 void JoystickGrid::resolve(GridRow& row, int column) const {
@@ -79,9 +80,9 @@ void JoystickGrid::resolve(GridRow& row, int column) const {
     row.text[c] = uint32_t(dft);
 }
 
-void JoystickGrid::fill(int position, int registryIndex, int buttons, int hats,
+void JoystickGrid::fill(std::string_view deviceId, int registryIndex, int buttons, int hats,
                         bool fallbackModule) {
-    position_ = std::clamp(position, 0, kMaxDevices);
+    id_.assign(deviceId);
     index_ = registryIndex;
     buttons_ = std::clamp(buttons, 0, kMaxButtonNumber);
     hats_ = std::clamp(hats, 0, kMaxHats);
@@ -103,12 +104,15 @@ void JoystickGrid::fill(int position, int registryIndex, int buttons, int hats,
             row.number = d == 0 ? 0 : uint16_t(hatNumber(h, d));
             rows_.push_back(row);
         }
+    ChangeMarks::Device& marks = config_.marks.of(id_);
+    const bool keepChanged = config_.unsavedChanges;
     for (size_t r = 0; r < rows_.size(); ++r)
         for (int c = 1; c <= 9; ++c) {
             resolve(rows_[r], c);
-            const size_t at = ChangeMarks::at(position_, c, int(r));
-            config_.marks.changed.reset(at);
-            config_.marks.inherited.set(at, rows_[r].source[size_t(c - 1)] == kDefault);
+            const size_t at = ChangeMarks::at(c, int(r));
+            if (!keepChanged)
+                marks.changed.reset(at);
+            marks.inherited.set(at, rows_[r].source[size_t(c - 1)] == kDefault);
         }
 }
 
@@ -148,8 +152,7 @@ bool JoystickGrid::inherited(int r, int column) const {
 }
 
 bool JoystickGrid::changed(int r, int column) const {
-    return r < int(ChangeMarks::kRows) &&
-           config_.marks.changed.test(ChangeMarks::at(position_, column, r));
+    return r < int(ChangeMarks::kRows) && config_.marks.changed(id_, column, r);
 }
 
 CellLook JoystickGrid::look(int r, int column) const {
@@ -184,9 +187,10 @@ bool JoystickGrid::store(int r, int column, const std::string& action) {
         return false;
     config_.current.set(column - 1, index_, row.number, action);
     resolve(row, column);
-    const size_t at = ChangeMarks::at(position_, column, r);
-    config_.marks.changed.set(at);
-    config_.marks.inherited.reset(at);
+    ChangeMarks::Device& marks = config_.marks.of(id_);
+    const size_t at = ChangeMarks::at(column, r);
+    marks.changed.set(at);
+    marks.inherited.reset(at);
     config_.unsavedChanges = true;
     return true;
 }
@@ -199,7 +203,7 @@ void JoystickGrid::inheritFromFallback(int r, int column) {
         return;
     config_.current.erase(column - 1, index_, row.number);
     resolve(row, column);
-    config_.marks.inherited.set(ChangeMarks::at(position_, column, r), inherited(r, column));
+    config_.marks.of(id_).inherited.set(ChangeMarks::at(column, r), inherited(r, column));
 }
 
 namespace switchers {

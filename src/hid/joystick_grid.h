@@ -79,15 +79,18 @@ class JoystickGrid {
 public:
     explicit JoystickGrid(HidConfig& config) : config_(config) {}
 
-    // hidTreeFill: rows for a device of `buttons` buttons and `hats` hats at registry index
-    // `registryIndex`, shown at list position `position` (its change marks). Counts beyond
-    // what the numbering has (256 buttons, 8 hats) are cut there.
-    void fill(int position, int registryIndex, int buttons, int hats, bool fallbackModule);
+    // hidTreeFill: rows for the device `deviceId` (whose change marks the cells show) of
+    // `buttons` buttons and `hats` hats at registry index `registryIndex`. Counts beyond what
+    // the numbering has (256 buttons, 8 hats) are cut there. The device's change marks are
+    // cleared, except while the store holds unsaved edits: a refill then (a device came or
+    // went) must not show an unsaved cell as saved.
+    void fill(std::string_view deviceId, int registryIndex, int buttons, int hats,
+              bool fallbackModule);
     void clear();
 
     int rowCount() const { return int(rows_.size()); }
     const GridRow& row(int r) const { return rows_[size_t(r)]; }
-    int position() const { return position_; }
+    const std::string& deviceId() const { return id_; }
     int registryIndex() const { return index_; }
     int buttons() const { return buttons_; }
     int hats() const { return hats_; }
@@ -118,7 +121,8 @@ private:
     void resolve(GridRow& row, int column) const;
     HidConfig& config_;
     std::vector<GridRow> rows_;
-    int position_ = 0, index_ = 0, buttons_ = 0, hats_ = 0;
+    std::string id_;
+    int index_ = 0, buttons_ = 0, hats_ = 0;
     bool fallback_ = false;
 };
 

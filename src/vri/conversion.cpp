@@ -296,7 +296,10 @@ bool convertType(VriConfig& c, int from, int to, ConversionReport* report) {
     return convertBoeing(c, from, to, report);
 }
 
-bool propagate(VriConfig& c, int type, const std::function<void(const std::string&)>& inform) {
+bool propagate(VriConfig& c, int type, const std::function<void(const std::string&)>& inform,
+               bool* saved) {
+    if (saved)
+        *saved = false;
     if (!isPanelType(type))
         return false;
     // The conversions read the files: the page's edits go into this type's file first, or
@@ -305,6 +308,8 @@ bool propagate(VriConfig& c, int type, const std::function<void(const std::strin
     // A failed save has been reported; converting the older file would spread it.
     if (!c.VRIConfigSave(type, true))
         return false;
+    if (saved)
+        *saved = true;
     bool converted = false;
     if (type == 1 || type == 2) {
         const int other = type == 1 ? 2 : 1;

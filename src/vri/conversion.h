@@ -35,8 +35,10 @@ bool convertType(VriConfig& config, int from, int to, ConversionReport* report =
 
 // The Ctrl-save of the panel page on type `type`: saves this type's file (with backup) and
 // makes the other types' files from it; on type 3 only the save. `inform` shows the
-// information texts. True when anything was converted.
-bool propagate(VriConfig& config, int type, const std::function<void(const std::string&)>& inform);
+// information texts. True when anything was converted; `saved` (when given) tells whether this
+// type's own file was written, on which the page's edits depend.
+bool propagate(VriConfig& config, int type, const std::function<void(const std::string&)>& inform,
+               bool* saved = nullptr);
 
 // The maintenance page's "Create MCP Config Files": the other types' files from the file of the
 // panel type in force, as it is on disk; no messages.

@@ -565,6 +565,9 @@ bool VriConfig::VRIConfigSave(int type, bool backup) {
     std::string error;
     if (!writeFileAtomic(paths.mcpFile, text, &error)) {
         _log("VRIConfigSave - Error saving to file  " + error, 99);
+        dialogs().message(DialogKind::Error, "MERVO",
+                          error + "\r\n\r\nThe MCP configuration was not saved.", ButtonOk,
+                          ButtonOk);
         return false;
     }
     _log("VRIConfigSave completed", 3, 0);
@@ -682,6 +685,9 @@ bool VriConfig::CDUConfigSave(bool backup) {
     std::string error;
     if (!writeFileAtomic(paths.cduFile, text, &error)) {
         _log("CDUConfigSave - Error saving to file  " + error, 99);
+        dialogs().message(DialogKind::Error, "MERVO",
+                          error + "\r\n\r\nThe CDU configuration was not saved.", ButtonOk,
+                          ButtonOk);
         return false;
     }
     _log("CDUConfigSave completed", 3, 0);

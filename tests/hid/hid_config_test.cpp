@@ -561,12 +561,12 @@ TEST(HidConfigSave, AFailedSaveKeepsTheOldFileTheEditsAndSave) {
     fs::create_directories(f.config.moduleFile / "kept");
     f.config.current.set(0, 1, 3, "Gear toggle");
     f.config.unsavedChanges = true;
-    f.config.marks.changed.set(ChangeMarks::at(1, 1, 2));
+    f.config.marks.of("06A307620").changed.set(ChangeMarks::at(1, 2));
 
     EXPECT_FALSE(f.config.hidConfigSave(false));
     EXPECT_TRUE(fs::is_directory(f.config.moduleFile / "kept"));
     EXPECT_TRUE(f.config.unsavedChanges);
-    EXPECT_TRUE(f.config.marks.changed.test(ChangeMarks::at(1, 1, 2)));
+    EXPECT_TRUE(f.config.marks.changed("06A307620", 1, 2));
     EXPECT_NE(f.config.current.find(0, 1, 3), nullptr);
     EXPECT_EQ(hooks.inactive, 0) << "Save and Revert must stay active";
     EXPECT_FALSE(log.fileHas("hidConfigSave completed"));

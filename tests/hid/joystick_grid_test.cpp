@@ -8,8 +8,8 @@ using namespace mervo::hid;
 
 namespace {
 
-constexpr int kIndex = 1;    // registry index of the shown device
-constexpr int kPosition = 2; // its list position
+constexpr int kIndex = 1;                      // registry index of the shown device
+constexpr const char* kDeviceId = "06A307620"; // its ID, which keys its change marks
 
 // A store with a fallback module: button 5 and hat 1 north have default actions.
 struct GridFixture {
@@ -26,7 +26,7 @@ struct GridFixture {
         config.defaults.set(0, kIndex, 8, "Gear toggle");
     }
     void fill(int buttons, int hats, bool fallback = false) {
-        grid.fill(kPosition, kIndex, buttons, hats, fallback);
+        grid.fill(kDeviceId, kIndex, buttons, hats, fallback);
     }
 };
 
@@ -72,12 +72,12 @@ TEST(JoystickGrid, InheritsTheFallbackOnlyIntoEmptyPressAndReleaseSlots) {
         EXPECT_EQ(f.grid.look(c.row, c.column), c.look) << c.row << "/" << c.column;
     }
     EXPECT_EQ(cellTextColour(f.grid.look(b5, 1)), (Rgb{0x82, 0xB8, 0x7E}));
-    EXPECT_TRUE(f.config.marks.inherited.test(ChangeMarks::at(kPosition, 1, b5)));
+    EXPECT_TRUE(f.config.marks.of(kDeviceId).inherited.test(ChangeMarks::at(1, b5)));
 
     // The fallback module itself shows its own entries only.
     f.fill(10, 0, true);
     EXPECT_EQ(f.grid.cellText(b5, 1), "empty");
-    EXPECT_FALSE(f.config.marks.inherited.test(ChangeMarks::at(kPosition, 1, b5)));
+    EXPECT_FALSE(f.config.marks.of(kDeviceId).inherited.test(ChangeMarks::at(1, b5)));
 }
 
 TEST(JoystickGrid, StoringMarksTheSlotAndWritesItsNumber) {
@@ -109,6 +109,22 @@ TEST(JoystickGrid, RemovingOutsideTheFallbackShowsTheFallbackActionAgain) {
     EXPECT_EQ(f.grid.cellText(b5, 1), "* Gear toggle");
     EXPECT_EQ(f.grid.look(b5, 1), CellLook::ChangedInherited);
     EXPECT_EQ(f.config.current.find(0, kIndex, 5), nullptr) << "the module keeps no own entry";
+}
+
+TEST(JoystickGrid, ChangeMarksBelongToTheDeviceAndOutliveARefillOfUnsavedEdits) {
+    GridFixture f;
+    f.fill(10, 0);
+    ASSERT_TRUE(f.grid.store(2, 1, "Flaps up"));
+    // Another device shown in the same place has no marks of its own.
+    f.grid.fill("06A307621", 2, 10, 0, false);
+    EXPECT_FALSE(f.grid.changed(2, 1));
+    // The edited device again, while its edit is unsaved: still marked.
+    f.fill(10, 0);
+    EXPECT_EQ(f.grid.look(2, 1), CellLook::Changed);
+    // Once nothing is unsaved, a fill starts the device's marks afresh.
+    f.config.unsavedChanges = false;
+    f.fill(10, 0);
+    EXPECT_FALSE(f.grid.changed(2, 1));
 }
 
 TEST(JoystickGrid, CountsBeyondTheNumberingAreCutAndMarksStayApart) {

@@ -159,22 +159,27 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     (new QtSystemSettingsView(this))->connectControls();
     joyPage_->setSliderTimer(timerSlider_);
-    connect(joyPage_, &hid::JoystickPage::unsavedChanged, this, [this](bool unsaved) {
-        unsavedJoystick_ = unsaved;
-        btnSave_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
-        btnRevert_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
+    PageNavigator::Parts parts;
+    parts.pages = pages_;
+    parts.home = btnHome_;
+    parts.vri = btnVri_;
+    parts.cdu = btnCdu_;
+    parts.joysticks = btnJoysticks_;
+    parts.save = btnSave_;
+    parts.revert = btnRevert_;
+    parts.savedTick = savedTick_;
+    parts.setupRequest = setupRequest_;
+    parts.joystickPage = joyPage_;
+    parts.mcpPage = mcpPage_;
+    parts.cduPage = cduPage_;
+    parts.showSummary = [this] { showSetupPage(Summary); };
+    parts.rerunSelection = [this] { moduleBar_->controller().AircraftSelectorChange(); };
+    navigator_ = new PageNavigator(parts, this);
+    connect(vriSetup_, &vri::VriSetupPage::settingsSaved, this, [this] {
+        navigator_->refreshVriButtons();
+        if (currentPage() == McpPage)
+            mcpPage_->GotoVRI();
     });
-    connect(joyPage_, &hid::JoystickPage::revertRequested, this,
-            [this] { moduleBar_->controller().AircraftSelectorChange(); });
-    connect(btnSave_, &PictureButton::clicked, this, [this] {
-        if (currentPage() == JoystickPage)
-            joyPage_->save();
-    });
-    connect(btnRevert_, &PictureButton::clicked, this, [this] {
-        if (currentPage() == JoystickPage)
-            joyPage_->revert();
-    });
-    wireVriPages();
     moduleBar_->setPagesHost(this);
     hid::setHidHooks(this);
     aLoadConfigs();
@@ -216,8 +221,10 @@ void MainWindow::buildUi() {
     // Aircraft selector, module header and module buttons; the header's sync button drives it.
     moduleBar_ = new ModuleBar;
     moduleBar_->setOwnSyncButtonVisible(false);
-    connect(moduleBar_, &ModuleBar::moduleChanged, this,
-            [this](const QString& m) { setModuleSelected(!m.isEmpty()); });
+    connect(moduleBar_, &ModuleBar::moduleChanged, this, [this](const QString& m) {
+        if (navigator_)
+            navigator_->setModuleSelected(!m.isEmpty());
+    });
     connect(moduleBar_, &ModuleBar::lockChanged, this, [this](bool locked) {
         if (btnSync_)
             btnSync_->apply(locked ? LookOp::Active : LookOp::Inactive);
@@ -329,12 +336,17 @@ QWidget* MainWindow::buildHeader() {
     savedTick_->setPixmap(loadPicture(iface + "/saved.png", devicePixelRatioF()));
     savedTick_->setVisible(false);
     h->addWidget(savedTick_);
+    setupRequest_ = new QLabel(
+        "<a href=\"setup\" style=\"color:#ff8a80;font-weight:bold;text-decoration:none\">"
+        "\u2192 Setup required!</a>",
+        header);
+    setupRequest_->setObjectName("lbSetupRequest");
+    setupRequest_->setToolTip("A new device needs its setup: save or revert your changes, then "
+                              "set it up on the start page.");
+    setupRequest_->setVisible(false);
+    h->addWidget(setupRequest_);
     btnSync_ = make("btn_fsx_sync", "Synchronise MERVO with current aircraft");
 
-    connect(btnHome_, &PictureButton::clicked, this, [this] { goHome(); });
-    connect(btnVri_, &PictureButton::clicked, this, [this] { gotoMainPage(McpPage); });
-    connect(btnCdu_, &PictureButton::clicked, this, [this] { gotoMainPage(CduPage); });
-    connect(btnJoysticks_, &PictureButton::clicked, this, [this] { gotoMainPage(JoystickPage); });
     connect(btnSync_, &PictureButton::clicked, this, [this] {
         if (moduleBar_)
             moduleBar_->syncClick();
@@ -661,7 +673,7 @@ void MainWindow::firstActivation() {
                 resize(kMainWindowWidth, rule->height);
             }
         aStartupActions();
-        refreshPageButtons();
+        navigator_->refreshPageButtons();
         firstActivationPending_ = false;
     }
     applyLoggingSettings(false, true);
@@ -727,16 +739,8 @@ void MainWindow::startupAfterVersions() {
     // 7.
     applyLoggingSettings(true, true);
     // 8.
-    unsavedJoystick_ = unsavedPanel_ = false;
-    disableControl(btnSave_);
-    btnSave_->apply(LookOp::Disable);
-    btnRevert_->apply(LookOp::Disable);
     btnSync_->apply(LookOp::Inactive);
-    btnVri_->apply(LookOp::Disable);
-    btnCdu_->apply(LookOp::Disable);
-    btnJoysticks_->apply(LookOp::Disable);
-    btnHome_->apply(LookOp::Active);
-    goHome();
+    navigator_->resetButtons();
     // 9.
     moduleBar_->initialise();
     _log("Aircraft Selector initialized", 3, 1);
@@ -819,14 +823,14 @@ void MainWindow::mainTick() {
         simHotKeys_->mainTick(connected, appWindows().console && appWindows().console->isVisible());
         if (!aircraft.empty()) {
             // The framework's lines reach the Console once a module runs in a 64-bit simulator.
-            if (moduleSelected_ && linkState().sim64)
+            if (navigator_->moduleSelected() && linkState().sim64)
                 moduleLoaded_ = true;
         } else if (moduleLoaded_) {
             // No aircraft any more: nothing is selected for it.
             moduleBar_->resetSelection();
             for (PictureButton* b : {btnSync_, btnVri_, btnCdu_, btnJoysticks_})
                 b->apply(LookOp::Disable);
-            refreshPageButtons();
+            navigator_->refreshPageButtons();
             moduleLoaded_ = false;
         }
     } catch (const std::exception& e) {
@@ -982,7 +986,7 @@ void MainWindow::aShutdownActions() {
     } catch (const std::exception& e) {
         eventLog().errorLine(std::string("[MERVO] Error saving mervo-gui.lua ") + e.what());
     }
-    systemSettings().startPage = pageState_; // DEFDEV: the page last shown
+    systemSettings().startPage = navigator_->pageState(); // DEFDEV: the page last shown
     ConfigSysSave();
     try {
         tray_->hide();
@@ -1106,7 +1110,8 @@ void MainWindow::requestConfigReload() {
 }
 
 void MainWindow::setJoystickButtonEnabled(bool enabled) {
-    btnJoysticks_->apply(enabled && moduleSelected_ ? LookOp::Enable : LookOp::Disable);
+    btnJoysticks_->apply(enabled && navigator_->moduleSelected() ? LookOp::Enable
+                                                                 : LookOp::Disable);
 }
 
 void MainWindow::ensureModuleConfigFiles(const std::string& module) {
@@ -1118,20 +1123,7 @@ bool MainWindow::joystickConfigCheck() {
 }
 
 void MainWindow::moduleSelected() {
-    btnSave_->apply(LookOp::Disable);
-    btnRevert_->apply(LookOp::Disable);
-    unsavedJoystick_ = false;
-    hid::hidConfig().unsavedChanges = false;
-    unsavedPanel_ = false;
-    if (currentPage() != JoystickPage)
-        hid::hidConfig().hidConfigReload(); // the store holds the selected module's set
-    else if (!joyPage_->GotoHid())
-        goHome();
-    // The panel pages are entered again for the new module.
-    if (currentPage() == McpPage && !mcpPage_->GotoVRI())
-        goHome();
-    else if (currentPage() == CduPage && !cduPage_->GotoCDU())
-        goHome();
+    navigator_->moduleChanged();
 }
 
 void MainWindow::reloadAssignments() {
@@ -1220,16 +1212,27 @@ bool MainWindow::event(QEvent* e) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
+    // The application's quit asks every window again: the questions were answered already.
+    if (shutdownDone_) {
+        e->accept();
+        return;
+    }
     if (maintenance_ && !maintenance_->allowClose()) {
         e->ignore();
         return;
     }
-    if (!closeAfterLoad_ && (unsavedJoystick_ || unsavedPanel_)) {
+    if (!closeAfterLoad_ && navigator_->hasUnsavedChanges()) {
         if (dialogs().message(DialogKind::Confirmation, "MERVO", "Ignore changes and exit?",
                               ButtonOk | ButtonCancel) != ButtonOk) {
             e->ignore();
             return;
         }
+    }
+    // The editor's modified tabs are settled before anything is shut down, so that its Cancel
+    // leaves MERVO running as it was.
+    if (EditorWindow* editor = appWindows().editor; editor && !editor->prepareClose()) {
+        e->ignore();
+        return;
     }
     aShutdownActions();
     e->accept();
@@ -1318,9 +1321,7 @@ void MainWindow::toggleConsole() {
 
 void MainWindow::toggleTracer() {
     if (pages_->currentIndex() == TracerPage) {
-        pages_->setCurrentIndex(pagesBeforeTracer_);
-        if (pagesBeforeTracer_ == StartPage)
-            goHome();
+        navigator_->leaveTracer();
         if (auto* c = appWindows().console; c && c->isVisible())
             c->close();
         tracerActive_ = false;
@@ -1332,10 +1333,8 @@ void MainWindow::toggleTracer() {
         _log("Developer mode OFF", 1, 0);
         return;
     }
-    pagesBeforeTracer_ = pages_->currentIndex();
     setAutoSync(true);
-    pages_->setCurrentIndex(TracerPage);
-    pageState_ = 254;
+    navigator_->showTracer();
     QPixmap logo = loadPicture(qpath(programFolders().interfaceImagesFolder / "logo2.png"),
                                devicePixelRatioF());
     if (!logo.isNull())
@@ -1516,122 +1515,8 @@ void MainWindow::onAssociateLua(bool on) {
 // ---------------------------------------------------------------------------------------------
 // Navigation
 
-MainWindow::Page MainWindow::currentPage() const {
-    return static_cast<Page>(pages_->currentIndex());
-}
-
 int MainWindow::currentSetupPage() const {
     return setupPages_->currentIndex();
-}
-
-void MainWindow::refreshPageButtons() {
-    for (PictureButton* b : {btnHome_, btnVri_, btnCdu_, btnJoysticks_})
-        b->apply(b->chosen() ? LookOp::Active : LookOp::Inactive);
-}
-
-void MainWindow::gotoMainPage(Page page) {
-    PictureButton* button = page == McpPage ? btnVri_ : page == CduPage ? btnCdu_ : btnJoysticks_;
-    if (button->chosen())
-        return;
-    if (page == JoystickPage && !moduleSelected_)
-        return;
-    if (unsavedJoystick_ || unsavedPanel_) {
-        if (dialogs().message(DialogKind::Confirmation, "MERVO", "Ignore changes?",
-                              ButtonOk | ButtonCancel) != ButtonOk) {
-            pages_->currentWidget()->setFocus();
-            return;
-        }
-    }
-    unsavedJoystick_ = unsavedPanel_ = false;
-    hid::hidConfig().unsavedChanges = false;
-    if (page == JoystickPage) {
-        btnSave_->apply(LookOp::Disable);
-        btnRevert_->apply(LookOp::Disable);
-        btnHome_->apply(LookOp::Enable);
-        btnJoysticks_->apply(LookOp::Choose);
-        btnVri_->apply(LookOp::Unchoose);
-        btnCdu_->apply(LookOp::Unchoose);
-        btnHome_->apply(LookOp::Unchoose);
-        pageState_ = 2;
-    } else {
-        button->apply(LookOp::Choose);
-        for (PictureButton* other : {btnVri_, btnCdu_, btnJoysticks_})
-            if (other != button && other->isButtonEnabled())
-                other->apply(LookOp::Unchoose);
-        btnHome_->apply(LookOp::Unchoose);
-        pageState_ = page == McpPage ? 1 : 3;
-    }
-    pages_->setCurrentIndex(page);
-    if (page == JoystickPage)
-        joyPage_->GotoHid();
-    else if (page == McpPage)
-        mcpPage_->enterFromHeader();
-    else if (page == CduPage)
-        cduPage_->enterFromHeader();
-}
-
-void MainWindow::setModuleSelected(bool v) {
-    moduleSelected_ = v;
-    btnJoysticks_->apply(v ? LookOp::Enable : LookOp::Disable);
-    refreshVriButtons();
-}
-
-void MainWindow::refreshVriButtons() {
-    const vri::VriConfig& c = vri::vriConfig();
-    const bool mcp = moduleSelected_ && c.mcpEnabled && vri::isPanelType(c.panelType);
-    const bool cdu = moduleSelected_ && c.cduEnabled;
-    btnVri_->apply(mcp ? LookOp::Enable : LookOp::Disable);
-    btnCdu_->apply(cdu ? LookOp::Enable : LookOp::Disable);
-    if ((currentPage() == McpPage && !mcp) || (currentPage() == CduPage && !cdu))
-        goHome();
-}
-
-void MainWindow::wireVriPages() {
-    for (vri::PanelPage* page : std::initializer_list<vri::PanelPage*>{mcpPage_, cduPage_}) {
-        connect(page, &vri::PanelPage::unsavedChanged, this, [this](bool unsaved) {
-            unsavedPanel_ = unsaved;
-            btnSave_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
-            btnRevert_->apply(unsaved ? LookOp::Enable : LookOp::Disable);
-        });
-        connect(page, &vri::PanelPage::saved, this, [this] {
-            savedTick_->setVisible(true);
-            QTimer::singleShot(3000, savedTick_, [this] { savedTick_->setVisible(false); });
-        });
-        connect(page, &vri::PanelPage::revertRequested, this,
-                [this] { moduleBar_->controller().AircraftSelectorChange(); });
-    }
-    connect(btnSave_, &PictureButton::clicked, this, [this](Qt::KeyboardModifiers mods) {
-        if (currentPage() == McpPage)
-            mcpPage_->save(mods & Qt::ControlModifier);
-        else if (currentPage() == CduPage)
-            cduPage_->save();
-    });
-    connect(btnRevert_, &PictureButton::clicked, this, [this] {
-        if (currentPage() == McpPage)
-            mcpPage_->revert();
-        else if (currentPage() == CduPage)
-            cduPage_->revert();
-    });
-    connect(vriSetup_, &vri::VriSetupPage::settingsSaved, this, [this] {
-        refreshVriButtons();
-        if (currentPage() == McpPage)
-            mcpPage_->GotoVRI();
-    });
-}
-
-void MainWindow::goHome() {
-    unsavedJoystick_ = unsavedPanel_ = false;
-    hid::hidConfig().unsavedChanges = false;
-    pages_->setCurrentIndex(StartPage);
-    btnSave_->apply(LookOp::Disable);
-    btnRevert_->apply(LookOp::Disable);
-    for (PictureButton* b : {btnVri_, btnCdu_, btnJoysticks_})
-        if (b->isButtonEnabled() || b->chosen())
-            b->apply(LookOp::Unchoose);
-    btnHome_->apply(LookOp::Enable);
-    btnHome_->apply(LookOp::Choose);
-    pageState_ = 255;
-    showSetupPage(Summary);
 }
 
 void MainWindow::refreshVriSetup() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/page_navigator.h"
 #include "hid/hid_hooks.h"
 #include "modules/aircraft_selector.h"
 
@@ -49,7 +50,12 @@ class MaintenancePage;
 class MainWindow : public QMainWindow, public ModulePagesHost, public hid::HidHooks {
     Q_OBJECT
 public:
-    enum Page { StartPage = 0, JoystickPage, McpPage, CduPage, TracerPage };
+    using Page = PageNavigator::Page;
+    static constexpr Page StartPage = PageNavigator::StartPage;
+    static constexpr Page JoystickPage = PageNavigator::JoystickPage;
+    static constexpr Page McpPage = PageNavigator::McpPage;
+    static constexpr Page CduPage = PageNavigator::CduPage;
+    static constexpr Page TracerPage = PageNavigator::TracerPage;
     enum SetupPage { Summary = 0, SetupJoysticks, SetupVri, About, SetupMervo, Maintenance };
 
     explicit MainWindow(QWidget* parent = nullptr);
@@ -74,20 +80,21 @@ public:
     void restart(bool fromHotKey);
     void aShutdownActions();
 
-    // Navigation.
-    void gotoMainPage(Page page);
-    void goHome();
+    // Navigation (the page host).
+    PageNavigator* navigator() const { return navigator_; }
+    void gotoMainPage(Page page) { navigator_->gotoMainPage(page); }
+    void goHome() { navigator_->goHome(); }
     void showSetupPage(int n);
-    int pageState() const { return pageState_; }
-    Page currentPage() const;
+    int pageState() const { return navigator_->pageState(); }
+    Page currentPage() const { return navigator_->currentPage(); }
     int currentSetupPage() const;
 
     // Flags set by the assignment pages.
-    void setUnsavedJoystickChanges(bool v) { unsavedJoystick_ = v; }
-    void setUnsavedPanelChanges(bool v) { unsavedPanel_ = v; }
-    bool moduleSelected() const { return moduleSelected_; }
+    void setUnsavedJoystickChanges(bool v) { navigator_->setUnsavedJoystickChanges(v); }
+    void setUnsavedPanelChanges(bool v) { navigator_->setUnsavedPanelChanges(v); }
+    bool moduleSelected() const { return navigator_->moduleSelected(); }
     // A module chosen in the aircraft selector; enables the joystick page button.
-    void setModuleSelected(bool v);
+    void setModuleSelected(bool v) { navigator_->setModuleSelected(v); }
 
     bool firstActivationPending() const { return firstActivationPending_; }
     bool shutdownDone() const { return shutdownDone_; }
@@ -112,7 +119,7 @@ public:
     void stopMainTimer() override;
     void startMainTimer() override;
     // The joystick part of a module selection.
-    bool hasUnsavedChanges() override { return unsavedJoystick_ || unsavedPanel_; }
+    bool hasUnsavedChanges() override { return navigator_->hasUnsavedChanges(); }
     void ensureModuleConfigFiles(const std::string& module) override;
     bool joystickConfigCheck() override;
     void moduleSelected() override;
@@ -124,7 +131,8 @@ public:
     void restartMainTimer() override { startMainTimer(); }
     void setAutoSync(bool on) override;
     void requestConfigReload() override;
-    void goToStartPage() override { goHome(); }
+    // A device change that needs the setup: the start page, once no page holds edits.
+    void goToStartPage() override { navigator_->requestStartPage(); }
     void closeMainWindow() override { close(); }
     void setJoystickButtonEnabled(bool enabled) override;
     // HidHooks: the joystick page's part.
@@ -182,7 +190,6 @@ private:
     void setActivationHotKey(const QKeySequence& key);
     void toggleActivation();
     void hideToTrayOrMinimise();
-    void refreshPageButtons();
     void toggleConsole();
     void toggleTracer();
     // The tracer page; the hot keys call its LVar toggle, offset Set and control send.
@@ -237,10 +244,9 @@ private:
     vri::VriSetupPage* vriSetup_ = nullptr;
     vri::McpPage* mcpPage_ = nullptr;
     vri::CduPage* cduPage_ = nullptr;
-    QLabel* savedTick_ = nullptr; // shown for a while after a panel page saved
-    // The MCP and CDU page buttons follow the module selection and the VRI settings in force.
-    void refreshVriButtons();
-    void wireVriPages();
+    QLabel* savedTick_ = nullptr;    // shown for a while after a page saved
+    QLabel* setupRequest_ = nullptr; // a device needs the setup while a page holds edits
+    PageNavigator* navigator_ = nullptr;
     vri::VriSummary* vriSummary_ = nullptr;
     maintenance::MaintenancePage* maintenance_ = nullptr;
     QKeySequenceEdit* hotKeyEdit_ = nullptr;
@@ -251,7 +257,6 @@ private:
     QLabel* tracerLabel_ = nullptr;
     mervo::TracerPage* tracerPage_ = nullptr;
     mervo::SimHotKeys* simHotKeys_ = nullptr;
-    int pagesBeforeTracer_ = 0;
     QLabel* consoleLabel_ = nullptr;
     QLabel* runawayLabel_ = nullptr;
     QCheckBox* cbRunaway_ = nullptr;
@@ -270,13 +275,9 @@ private:
     bool guiSettingsLoaded_ = false; // only settings that were read are written back
     bool shutdownDone_ = false;
     bool moduleLoaded_ = false;
-    bool moduleSelected_ = false;
     bool tracerActive_ = false;
-    bool unsavedJoystick_ = false;
-    bool unsavedPanel_ = false;
     bool vasFlag_ = false;
     bool closeAfterLoad_ = false;
-    int pageState_ = 255;
     QStringList sent_;
 };
 

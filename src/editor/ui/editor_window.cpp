@@ -586,6 +586,7 @@ bool EditorWindow::event(QEvent* e) {
 
 void EditorWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    closeSettled_ = false;
     if (IniStore* ini = guiIni()) {
         GuiSettings s(*ini);
         move(static_cast<int>(s.editorLeft()), static_cast<int>(s.editorTop()));
@@ -607,12 +608,29 @@ void EditorWindow::hideEvent(QHideEvent* e) {
         GuiSettings(*ini).setEditorOpen(false);
 }
 
+bool EditorWindow::prepareClose() {
+    if (busy_)
+        return false;
+    for (int i = 1; i < tabCount(); ++i) {
+        if (!pane(i)->modified)
+            continue;
+        // The question is about a tab the user can see.
+        if (!isVisible())
+            show();
+        raise();
+        if (!askSaveBeforeClose(i))
+            return false;
+    }
+    closeSettled_ = true;
+    return true;
+}
+
 void EditorWindow::closeEvent(QCloseEvent* e) {
     if (busy_) {
         e->ignore();
         return;
     }
-    for (int i = 1; i < tabCount(); ++i)
+    for (int i = 1; i < tabCount() && !closeSettled_; ++i)
         if (pane(i)->modified && !askSaveBeforeClose(i)) {
             e->ignore();
             return;

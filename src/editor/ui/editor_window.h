@@ -50,6 +50,9 @@ public:
     void openDialog();
     // Closes a tab as its close button does; false when it stays.
     bool closeTab(int index);
+    // Before the program shuts down: "Save before close?" for every modified tab, as closing
+    // the window asks. True when the editor may close; its own close then asks nothing more.
+    bool prepareClose();
     // Inserts a template (by its label) at the caret of the current pane.
     void insertTemplate(const QString& label);
     // A click on a functions list item.
@@ -111,7 +114,8 @@ private:
     Clock* clock_ = nullptr;
     std::unique_ptr<SyntaxCheckSetup> checkSetup_;
     bool firstShow_ = true;
-    bool busy_ = false; // a save or a close is asking or waiting: no second one meanwhile
+    bool busy_ = false;         // a save or a close is asking or waiting: no second one meanwhile
+    bool closeSettled_ = false; // prepareClose has had every modified tab answered
 };
 
 } // namespace mervo

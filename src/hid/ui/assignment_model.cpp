@@ -13,10 +13,10 @@ QColor qcolor(Rgb c) {
 AssignmentModel::AssignmentModel(JoystickGrid& grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid) {}
 
-void AssignmentModel::fill(int position, int registryIndex, int buttons, int hats,
+void AssignmentModel::fill(std::string_view deviceId, int registryIndex, int buttons, int hats,
                            bool fallbackModule) {
     beginResetModel();
-    grid_.fill(position, registryIndex, buttons, hats, fallbackModule);
+    grid_.fill(deviceId, registryIndex, buttons, hats, fallbackModule);
     endResetModel();
 }
 

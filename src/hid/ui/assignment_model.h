@@ -18,7 +18,8 @@ public:
 
     JoystickGrid& grid() { return grid_; }
     // hidTreeFill: refills the grid and resets the model.
-    void fill(int position, int registryIndex, int buttons, int hats, bool fallbackModule);
+    void fill(std::string_view deviceId, int registryIndex, int buttons, int hats,
+              bool fallbackModule);
     void clear();
     // After the store changed underneath (a save cleared the marks, a slot was assigned).
     void refreshRow(int row);

@@ -317,7 +317,7 @@ void JoystickPage::hidTreeFill() {
     _log("HID - Switch Device - hidTreeFill update buttons", 4);
     const int current = view_->currentIndex().row();
     const int scroll = view_->verticalScrollBar()->value();
-    model_->fill(shown_, index, rec->Buttons, rec->HatsCount, fallbackLoaded());
+    model_->fill(rec->ID, index, rec->Buttons, rec->HatsCount, fallbackLoaded());
     _log("HID - Switch Device - hidTreeFill update buttons end", 4);
     _log("HID - Switch Device - hidTreeFill update hats", 4);
     _log("HID - Switch Device - hidTreeFill update hats end", 4);

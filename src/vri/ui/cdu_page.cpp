@@ -186,25 +186,30 @@ bool CduPage::GotoCDU() {
     return true;
 }
 
-void CduPage::save() {
+bool CduPage::save() {
     VriConfig& cfg = vriConfig();
     cfg.setAircraftPaths(currentModule().moduleName, cfg.panelType);
     cfg.pageWideOperation = true;
-    cfg.CDUConfigSave(false);
-    loadConfig();
-    finishSave();
+    // Only a written file is read back: reading the old one would drop the edits.
+    const bool saved = cfg.CDUConfigSave(false);
+    if (saved)
+        loadConfig();
+    return finishSave(saved);
 }
 
 void CduPage::resetPresetLists() {
     presets_->resetLists();
 }
 
-void CduPage::saveAircraftConfig() {
+bool CduPage::saveAircraftConfig() {
     VriConfig& cfg = vriConfig();
     cfg.setAircraftPaths(currentModule().moduleName, cfg.panelType);
-    cfg.CDUConfigSave(false);
+    if (!cfg.CDUConfigSave(false))
+        return false;
     loadConfig();
     clearChanges();
+    askFrameworkToReload();
+    return true;
 }
 
 } // namespace mervo::vri

@@ -22,7 +22,8 @@ public:
     bool enterFromHeader();
     // Entering the page (GotoCDU); false when the CDU is disabled.
     bool GotoCDU();
-    void save();
+    // The header Save; false when the file was not written (the edits are kept).
+    bool save();
 
     PresetGroups* presets() const { return presets_.get(); }
     QLineEdit* identBox() const { return ident_; }
@@ -36,7 +37,7 @@ public:
     void clearChanges() override;
     void refreshSlots() override;
     void recomputeSwitcherLock(int) override {}
-    void saveAircraftConfig() override;
+    bool saveAircraftConfig() override;
     // MenuLoaderHost: a menu rebuild outside the page's own entry reloads the file.
     void reloadPanelAssignments(MenuPage page) override;
 

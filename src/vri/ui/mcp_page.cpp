@@ -681,30 +681,34 @@ void McpPage::reloadPanelAssignments(MenuPage page) {
 }
 
 // Saves the page's type itself (with backup) before converting, so unsaved edits reach the
-// other types' files too.
+// other types' files too. True when the page's own file was written.
 static bool propagateSave(int type) {
-    return vri::propagate(vriConfig(), type, [](const std::string& t) {
-        dialogs().message(DialogKind::Information, "MERVO", t, ButtonOk, ButtonOk);
-    });
+    bool saved = false;
+    vri::propagate(
+        vriConfig(), type,
+        [](const std::string& t) {
+            dialogs().message(DialogKind::Information, "MERVO", t, ButtonOk, ButtonOk);
+        },
+        &saved);
+    return saved;
 }
 
-void McpPage::save(bool ctrl) {
+bool McpPage::save(bool ctrl) {
     VriConfig& cfg = vriConfig();
     if (!isPanelType(type_))
-        return;
+        return false;
     // 1.
     cfg.setAircraftPaths(moduleName(), type_);
     cfg.pageWideOperation = true;
     // 2. The Airbus panel has no other type to propagate to: Ctrl+Save saves.
-    if (ctrl && type_ != 3)
-        propagateSave(type_);
-    else
-        cfg.VRIConfigSave(type_, true);
-    // 3.
-    adaptToPanelType();
-    loadConfig();
+    const bool saved = ctrl && type_ != 3 ? propagateSave(type_) : cfg.VRIConfigSave(type_, true);
+    // 3. Only a written file is read back: reading the old one would drop the edits.
+    if (saved) {
+        adaptToPanelType();
+        loadConfig();
+    }
     // 4. and 5.
-    finishSave();
+    return finishSave(saved);
 }
 
 void McpPage::resetPresetLists() {
@@ -712,12 +716,15 @@ void McpPage::resetPresetLists() {
         p->resetLists();
 }
 
-void McpPage::saveAircraftConfig() {
+bool McpPage::saveAircraftConfig() {
     VriConfig& cfg = vriConfig();
     cfg.setAircraftPaths(moduleName(), type_);
-    cfg.VRIConfigSave(type_, true);
+    if (!cfg.VRIConfigSave(type_, true))
+        return false;
     loadConfig();
     clearChanges();
+    askFrameworkToReload();
+    return true;
 }
 
 } // namespace mervo::vri

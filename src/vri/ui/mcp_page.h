@@ -33,8 +33,9 @@ public:
     bool enterFromHeader();
     // Entering the page (GotoVRI); false when the MCP is disabled or has no type.
     bool GotoVRI();
-    // The header Save (Ctrl: Propagate) while this page is current.
-    void save(bool ctrl);
+    // The header Save (Ctrl: Propagate) while this page is current; false when the file was
+    // not written (the edits are kept).
+    bool save(bool ctrl);
 
     int type() const { return type_; }
     int block() const { return block_; }
@@ -63,7 +64,7 @@ public:
     void markChanged(int block, int mode) override { markChanged(PanelBlock{block, mode}); }
     void clearChanges() override;
     void recomputeSwitcherLock(int mode) override;
-    void saveAircraftConfig() override;
+    bool saveAircraftConfig() override;
     // MenuLoaderHost: a menu rebuild outside the page's own entry reloads the file.
     void reloadPanelAssignments(MenuPage page) override;
 

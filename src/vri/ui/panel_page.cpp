@@ -259,13 +259,23 @@ void PanelPage::rebuildActionMenu(const std::string& entry) {
     entering_ = false;
 }
 
-void PanelPage::finishSave() {
-    resetPresetLists();
+bool PanelPage::finishSave(bool written) {
     vriConfig().pageWideOperation = false;
+    if (!written) {
+        // The failure has been reported; the user may retry with the same edits.
+        repaintLines();
+        return false;
+    }
+    resetPresetLists();
     clearChanges();
+    askFrameworkToReload();
+    emit saved();
+    return true;
+}
+
+void PanelPage::askFrameworkToReload() {
     if (isSimulatorModule(currentModule()))
         RequestConfigReload();
-    emit saved();
 }
 
 void PanelPage::revert() {

@@ -143,9 +143,13 @@ protected:
     // Entering with a module: the action menu rebuilt for the page, which becomes its target;
     // a failure is logged under the entry's name (`entry`: "GotoVRI", "GotoCDU").
     void rebuildActionMenu(const std::string& entry);
-    // The end of a header Save, once the file is written and read back: the preset lists
-    // reset, the page-wide operation over, the framework told to reload when it runs the module.
-    void finishSave();
+    // The end of a header Save, with whether the file was written. Written (and read back): the
+    // preset lists reset, the change marks cleared, the framework told to reload when it runs
+    // the module, the tick shown. Not written: the edits stay with their marks and the header
+    // Save, and nothing is reloaded anywhere. Answers `written`.
+    bool finishSave(bool written);
+    // The framework reloads its configuration when it runs the module being edited.
+    void askFrameworkToReload();
 
     std::unordered_map<std::string, SlotLineLabel*> lines_;
     SlotLineLabel* current_ = nullptr;

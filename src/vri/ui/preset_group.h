@@ -28,8 +28,10 @@ public:
     virtual void refreshSlots() = 0;
     // The mode-switcher lock recomputed from the USER slots of a mode after a preset applied.
     virtual void recomputeSwitcherLock(int mode) = 0;
-    // Saves the aircraft configuration and reloads it, after a preset's Save or Rename.
-    virtual void saveAircraftConfig() = 0;
+    // Saves the aircraft configuration and reads it back, after a preset's Save or Rename, and
+    // asks the framework to reload as the header Save does. False when the file could not be
+    // written: the page's edits stay.
+    virtual bool saveAircraftConfig() = 0;
 };
 
 class PresetGroup : public QGroupBox {

@@ -5,6 +5,7 @@
 #include "settings/settings_stores.h"
 #include "state/current_module.h"
 #include "state/folders.h"
+#include "util/dialogs.h"
 #include "vri/ui/vri_summary.h"
 #include "vri/vri_config.h"
 #include "vri/vri_tables.h"
@@ -248,8 +249,14 @@ void VriSetupPage::loadSettings() {
 
 void VriSetupPage::saveSettings() {
     const VriSettings s = fromControls();
-    if (!saveVriSettingsFile(s))
+    if (!saveVriSettingsFile(s)) {
+        // The edits and Save stay; nothing takes the settings that were not written.
+        dialogs().message(DialogKind::Error, "MERVO",
+                          "The VRI settings could not be saved; the previous file is kept. "
+                          "Check MERVO2.LOG for details.",
+                          ButtonOk, ButtonOk);
         return;
+    }
     inForce_ = s;
     VriConfig& c = vriConfig();
     c.mcpEnabled = s.mcpEnabled;

@@ -1,11 +1,14 @@
 #include "app/program_state.h"
 #include "app/ui/main_window.h"
 #include "console/ui/console_window.h"
+#include "editor/ui/editor_pane.h"
+#include "editor/ui/editor_window.h"
 #include "settings/settings_stores.h"
 #include "state/ui/app_windows.h"
 #include "util/atomic_file.h"
 #include "util/text.h"
 #include "util/ui/picture_button.h"
+#include "util/ui/qt_text.h"
 
 #include "support/log_capture.h"
 #include "support/qt/ui_test.h"
@@ -244,6 +247,114 @@ private slots:
         QCOMPARE(gui().readInt("Windows", "MainLeft", -1), long(w->x()));
         w->aShutdownActions();
         QVERIFY(log_->fileHas("MERVO GUI Shutdown called again"));
+    }
+
+    void everyWayOffAnEditedPageAsks() {
+        auto w = makeWindow();
+        w->firstActivation();
+        w->setModuleSelected(true);
+        // A VRI MCP and CDU are configured.
+        w->pageButton("btn_vri")->apply(LookOp::Enable);
+        w->pageButton("btn_cdu")->apply(LookOp::Enable);
+        for (MainWindow::Page page :
+             {MainWindow::JoystickPage, MainWindow::McpPage, MainWindow::CduPage}) {
+            w->gotoMainPage(page);
+            QCOMPARE(w->currentPage(), page);
+            if (page == MainWindow::JoystickPage)
+                w->setUnsavedJoystickChanges(true);
+            else
+                w->setUnsavedPanelChanges(true);
+            // HOME: Cancel keeps the page and its edits, OK drops them.
+            dialogs_->asked.clear();
+            dialogs_->answers = {ButtonCancel};
+            emit w->pageButton("btn_home")->clicked(Qt::NoModifier);
+            QCOMPARE(dialogs_->asked.size(), size_t(1));
+            QCOMPARE(QString::fromStdString(dialogs_->asked[0].text), QString("Ignore changes?"));
+            QCOMPARE(w->currentPage(), page);
+            QVERIFY(w->hasUnsavedChanges());
+            dialogs_->answers = {ButtonOk};
+            emit w->pageButton("btn_home")->clicked(Qt::NoModifier);
+            QCOMPARE(w->currentPage(), MainWindow::StartPage);
+            QVERIFY(!w->hasUnsavedChanges());
+            // On the start page HOME does nothing at all.
+            emit w->pageButton("btn_home")->clicked(Qt::NoModifier);
+            QCOMPARE(dialogs_->asked.size(), size_t(2));
+        }
+    }
+
+    void aDeviceThatNeedsTheSetupWaitsForTheEdits() {
+        auto w = makeWindow();
+        w->firstActivation();
+        w->setModuleSelected(true);
+        w->gotoMainPage(MainWindow::JoystickPage);
+        w->setUnsavedJoystickChanges(true);
+        auto* request = w->findChild<QLabel*>("lbSetupRequest");
+        QVERIFY(request);
+        QVERIFY(request->isHidden());
+
+        // The device change asks for the start page: the page and its edits stay, the header
+        // shows the setup request beside them.
+        w->goToStartPage();
+        QCOMPARE(w->currentPage(), MainWindow::JoystickPage);
+        QVERIFY(w->hasUnsavedChanges());
+        QVERIFY(!request->isHidden());
+        QVERIFY(dialogs_->asked.empty());
+        // The request itself is a way off the page: it asks.
+        dialogs_->answers = {ButtonCancel};
+        emit request->linkActivated("setup");
+        QCOMPARE(w->currentPage(), MainWindow::JoystickPage);
+        QVERIFY(w->hasUnsavedChanges());
+        // Saved (the page reports its edits gone): the start page follows.
+        w->setUnsavedJoystickChanges(false);
+        QTRY_COMPARE(w->currentPage(), MainWindow::StartPage);
+        QVERIFY(request->isHidden());
+
+        // Without edits the start page comes at once.
+        w->gotoMainPage(MainWindow::JoystickPage);
+        w->goToStartPage();
+        QCOMPARE(w->currentPage(), MainWindow::StartPage);
+    }
+
+    void closingWithAModifiedEditorTabAsksOnceAndCancelKeepsMervoRunning() {
+        auto w = makeWindow();
+        w->firstActivation();
+        w->show();
+        EditorWindow editor;
+        appWindows().editor = &editor;
+        const auto file = path("mine.lua");
+        writeFileAtomic(file, "a = 1\r\n");
+        editor.openFile(qpath(file));
+        QVERIFY(editor.currentPane());
+        editor.currentPane()->editor()->insert("-- mine\r\n");
+        QVERIFY(editor.currentPane()->modified);
+        auto questions = [this] {
+            int n = 0;
+            for (const auto& a : dialogs_->asked)
+                n += a.text == "Save before close?";
+            return n;
+        };
+        const qsizetype sentBefore = w->sentCommands().size();
+
+        dialogs_->answers = {ButtonCancel};
+        QVERIFY(!w->close());
+        QCOMPARE(questions(), 1);
+        QVERIFY(!w->shutdownDone());
+        QVERIFY(w->sentCommands().mid(sentBefore).isEmpty());
+        QVERIFY(w->timerMain()->isActive());
+        QVERIFY(w->timerHunter()->isActive());
+        QVERIFY(w->isVisible());
+        QVERIFY(editor.isVisible());
+        QVERIFY(editor.currentPane()->modified);
+
+        // No: the tab is let go once, and the shutdown runs without asking again.
+        dialogs_->answers = {ButtonNo};
+        QVERIFY(w->close());
+        QCOMPARE(questions(), 2);
+        QVERIFY(w->shutdownDone());
+        QVERIFY(w->sentCommands().mid(sentBefore).contains("GL:_clear_"));
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(*text::readFileBytes(file), std::string("a = 1\r\n"));
+        appWindows().editor = nullptr;
     }
 
     void mainTimerIsReArmedAfterEachTick() {

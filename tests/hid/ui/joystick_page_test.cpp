@@ -291,6 +291,33 @@ private slots:
         page.focusHatRow(1, 3);
     }
 
+    void unpluggingAnEarlierDeviceKeepsTheUnsavedCellMarked() {
+        addDevices(2);
+        JoystickPage page;
+        page.hidDevSwitchersUpdate();
+        page.HIDSwitchDevice(2);
+        page.columnClick(3, 1, QPoint(10, 10));
+        actionMenuHub().pmMain()->hide();
+        actionMenuHub().controller().menuEntryClick("Gear toggle");
+        const QModelIndex cell = page.model()->index(3, 1);
+        QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+
+        // Device 1 goes: device 2 moves up to position 1, and the device change refills the
+        // grid with the edits kept.
+        DeviceList& list = hidDevices().list;
+        list.list[1] = list.list[2];
+        list.list[2] = 0;
+        list.count = 1;
+        list.at(1)->Index = 1;
+        page.hidDevSwitchersUpdate();
+        page.hidTreeFill();
+        QCOMPARE(page.shownPosition(), 1);
+        QVERIFY(page.unsavedChanges());
+        QCOMPARE(page.model()->index(3, 1).data().toString(), QString("Gear toggle"));
+        QCOMPARE(page.model()->index(3, 1).data(Qt::ForegroundRole).value<QColor>(),
+                 QColor(Qt::red));
+    }
+
     void aDeviceWithMoreButtonsThanItsRegistryEntryShowsThemAll() {
         addDevices(1);
         hidDevices().list.at(1)->Buttons = 40; // the registry says 10

@@ -5,14 +5,18 @@
 #include "vri/ui/mcp_page.h"
 
 #include "app/program_state.h"
+#include "link/fpc_user.h"
+#include "link/ipc_transport.h"
 #include "link/sim_link.h"
 #include "modules/ui/action_menu_view.h"
 #include "state/current_module.h"
 #include "state/folders.h"
+#include "util/atomic_file.h"
 #include "util/text.h"
 #include "util/ui/qt_text.h"
 #include "vri/vri_config.h"
 
+#include "link/fake_fsuipc.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/qt/ui_test.h"
@@ -99,6 +103,22 @@ void choose(const std::string& caption) {
     actionMenuHub().controller().menuEntryClick(caption);
     actionMenuHub().pmMain()->hide();
 }
+
+// A linked FSUIPC played in the test, to count the framework's reload requests.
+struct LinkedFsuipc {
+    test::FakeFsuipc fsuipc;
+    LinkedFsuipc() {
+        fpcUser().setTransport(std::make_unique<test::FakeTransport>(fsuipc));
+        uint32_t r = 0;
+        LinkPoll(r);
+    }
+    ~LinkedFsuipc() {
+        LinkDisconnect();
+        fpcUser().close();
+        fpcUser().setTransport(makePlatformIpcTransport());
+    }
+    size_t reloads() const { return fsuipc.writesTo(linkoff::Reload).size(); }
+};
 
 } // namespace
 
@@ -518,6 +538,105 @@ private slots:
         QCOMPARE(page.identBox(kMcp, 2)->text(), QString("BE2"));
         QCOMPARE(child<SlotLineLabel>(page, "lbMCP2_N1")->text(), QString("Beech N1"));
         QVERIFY(!page.panelChanged());
+    }
+
+    void aFailedSaveKeepsTheEditsAndSaveAndReloadsNothing() {
+        // Each page's header Save, failing on a missing template or on a file that cannot be
+        // written.
+        struct Case {
+            bool mcp;
+            const char* missingTemplate;
+            AtomicWriteFault fault;
+        };
+        const Case cases[] = {
+            {true, "_efis2.txt", AtomicWriteFault::None},
+            {true, nullptr, AtomicWriteFault::Create},
+            {false, "_cdu2.txt", AtomicWriteFault::None},
+            {false, nullptr, AtomicWriteFault::Rename},
+        };
+        for (const Case& c : cases) {
+            const QString what = QString("%1 %2")
+                                     .arg(c.mcp ? "MCP" : "CDU")
+                                     .arg(c.missingTemplate ? c.missingTemplate : "unwritable");
+            Demo demo;
+            test::ScriptedDialogs dialogs;
+            LinkedFsuipc link;
+            std::unique_ptr<PanelPage> page;
+            SlotLineLabel* line = nullptr;
+            fs::path file;
+            if (c.mcp) {
+                auto* mcp = new McpPage;
+                page.reset(mcp);
+                QVERIFY(mcp->GotoVRI());
+                QTest::mousePress(mcp->hotspot("shpEFIS_FPV"), Qt::LeftButton);
+                line = child<SlotLineLabel>(*mcp, "lbEFIS1_FPV");
+                file = demo.mcpFile();
+            } else {
+                auto* cdu = new CduPage;
+                page.reset(cdu);
+                QVERIFY(cdu->GotoCDU());
+                line = child<SlotLineLabel>(*cdu, "lbCDU2_KEYA");
+                QTest::mousePress(line, Qt::LeftButton);
+                file = demo.mcpFile("config-cdu2.lua");
+            }
+            choose("MCP HDG inc");
+            QVERIFY2(page->panelChanged(), qPrintable(what));
+            const std::string before = demo.read(file);
+            QSignalSpy saved(page.get(), &PanelPage::saved);
+            QSignalSpy unsaved(page.get(), &PanelPage::unsavedChanged);
+            if (c.missingTemplate)
+                fs::remove(programFolders().vriTemplatesFolder / c.missingTemplate);
+            setAtomicWriteFault(c.fault);
+            const bool ok = c.mcp ? static_cast<McpPage*>(page.get())->save(false)
+                                  : static_cast<CduPage*>(page.get())->save();
+            setAtomicWriteFault(AtomicWriteFault::None);
+
+            QVERIFY2(!ok, qPrintable(what));
+            QCOMPARE(demo.read(file), before);
+            QCOMPARE(line->text(), QString("MCP HDG inc"));
+            QCOMPARE(colour(line), kRed);
+            QVERIFY2(page->panelChanged(), qPrintable(what));
+            QVERIFY2(unsaved.isEmpty(), qPrintable(what)); // Save stays enabled
+            QCOMPARE(saved.size(), 0);
+            QCOMPARE(link.reloads(), size_t(0));
+            QVERIFY2(!dialogs.asked.empty() && dialogs.asked.back().kind == DialogKind::Error,
+                     qPrintable(what));
+        }
+    }
+
+    void presetSaveAndRenameAskTheFrameworkToReload() {
+        Demo demo;
+        test::ScriptedDialogs dialogs;
+        LinkedFsuipc link;
+        McpPage page;
+        QVERIFY(page.enterFromHeader());
+        auto* list = child<QComboBox>(page, "cbbPresetListEFIS1");
+        const int preset = list->findText("EFIS map and range");
+        QVERIFY(preset > 0);
+        list->setCurrentIndex(preset);
+        emit list->activated(preset);
+        QTest::mousePress(page.hotspot("shpEFIS_WX"), Qt::LeftButton);
+        choose("MCP HDG inc");
+        QCOMPARE(link.reloads(), size_t(0));
+
+        // Save writes the preset and the module's file: the framework runs the module.
+        child<QPushButton>(page, "btnPresetSaveEFIS1")->click();
+        QVERIFY(demo.read(demo.mcpFile()).find("[\"WX.\"] = \"MCP_HDG_inc\"") != std::string::npos);
+        QVERIFY(!page.panelChanged());
+        QCOMPARE(link.reloads(), size_t(1));
+
+        // Rename does the same.
+        dialogs.textAnswers = {std::string("EFIS map renamed")};
+        child<QPushButton>(page, "btnPresetRenameEFIS1")->click();
+        QCOMPARE(list->currentText(), QString("EFIS map renamed"));
+        QCOMPARE(link.reloads(), size_t(2));
+
+        // Another module than the simulator's: the framework is not told.
+        currentModule().matchedText = "  Airbus A320neo";
+        dialogs.textAnswers = {std::string("EFIS map again")};
+        child<QPushButton>(page, "btnPresetRenameEFIS1")->click();
+        QCOMPARE(list->currentText(), QString("EFIS map again"));
+        QCOMPARE(link.reloads(), size_t(2));
     }
 
     void cduPageEntersSavesAndMarksItsIdent() {

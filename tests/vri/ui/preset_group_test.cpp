@@ -25,7 +25,10 @@ struct FakePage : PresetHost {
     void clearChanges() override {}
     void refreshSlots() override { ++refreshed; }
     void recomputeSwitcherLock(int mode) override { locks.push_back(mode); }
-    void saveAircraftConfig() override { ++saved; }
+    bool saveAircraftConfig() override {
+        ++saved;
+        return true;
+    }
 };
 
 void choose(PresetGroup& g, const QString& text) {

@@ -4,6 +4,7 @@
 
 #include "app/program_state.h"
 #include "state/folders.h"
+#include "util/atomic_file.h"
 #include "util/text.h"
 #include "vri/ui/vri_summary.h"
 #include "vri/vri_config.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,35 @@ namespace fs = std::filesystem;
 class VriSetupPageTest : public QObject {
     Q_OBJECT
 private slots:
+    void aFailedSaveSaysSoAndKeepsTheEditsAndSave() {
+        QTemporaryDir dir;
+        const fs::path main = dir.path().toStdString();
+        fs::copy(fs::path(MERVO_SHARE_DIR) / "demo" / "Prepar3D v5" / "Modules", main,
+                 fs::copy_options::recursive);
+        test::ScriptedDialogs dialogs;
+        initialiseProgramState(main);
+        vri::VriSetupPage page;
+        page.loadSettings();
+        const auto before = text::readFileBytes(programFolders().configVriFile);
+        auto* save = page.findChild<QPushButton*>("btnVriSave");
+        auto* port = page.findChild<QComboBox*>("cbbMcpPort");
+        QVERIFY(save && port);
+        port->setCurrentIndex(6);
+        emit port->activated(6);
+        QSignalSpy saved(&page, &vri::VriSetupPage::settingsSaved);
+
+        setAtomicWriteFault(AtomicWriteFault::Create);
+        QTest::mouseClick(save, Qt::LeftButton);
+        setAtomicWriteFault(AtomicWriteFault::None);
+        QCOMPARE(text::readFileBytes(programFolders().configVriFile), before);
+        QVERIFY(save->isEnabled());
+        QCOMPARE(port->currentIndex(), 6);
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(dialogs.asked.size(), size_t(1));
+        QCOMPARE(dialogs.asked[0].kind, DialogKind::Error);
+        vri::vriConfig() = vri::VriConfig();
+    }
+
     void editsSaveAndMakeChanges() {
         QTemporaryDir dir;
         const fs::path main = dir.path().toStdString();
