@@ -36,6 +36,9 @@ public:
     // The single way a file gets into the editor: shows the window, selects the file's tab or
     // opens a new one (at `line` as the top line when positive) and brings the window forward.
     void openFile(const QString& file, int line = 0);
+    // A folder was renamed (a module's): the tabs of its files follow it, with their edits,
+    // their captions and hints.
+    void moveFolder(const std::filesystem::path& from, const std::filesystem::path& to);
     // F2: show and bring forward; hide when already in front.
     void toggleShown();
 
@@ -107,6 +110,7 @@ private:
     QPushButton* revert_ = nullptr;
     QPushButton* open_ = nullptr;
     QLabel* pathLabel_ = nullptr;
+    QLabel* encodingLabel_ = nullptr;
     std::vector<QPushButton*> templateButtons_;
     Clock* clock_ = nullptr;
     std::unique_ptr<SyntaxCheckSetup> checkSetup_;
