@@ -148,7 +148,7 @@ TEST_F(JourneyTest, RenamingAModuleTakesItsOpenEditorTabAlong) {
     EXPECT_TRUE(m.waitFor(
         "lbEditorFile", [&](const Widget& w) { return w.text == renamed.string(); }, 10000, &file))
         << file.answer;
-    EXPECT_TRUE(m.get("lbSave").enabled);
+    EXPECT_TRUE(m.waitFor("lbSave", [](const Widget& w) { return w.enabled; }));
     ASSERT_TRUE(m.key("Ctrl+S"));
     EXPECT_TRUE(savedAs(renamed, "-- unsaved\r\n" + before)) << readFile(renamed);
     EXPECT_FALSE(fs::exists(actions.parent_path()));

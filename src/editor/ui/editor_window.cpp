@@ -480,6 +480,7 @@ bool EditorWindow::save(bool fromLabel) {
              99, 1);
         dialogs().message(DialogKind::Error, "MERVO", unsavableTextMessage(out, p->format()),
                           ButtonOk, ButtonOk);
+        keepUnsaved(p);
         p->editor()->setCursorPosition(out.badLine - 1, 0);
         p->editor()->ensureLineVisible(out.badLine - 1);
         p->editor()->setFocus();
@@ -489,6 +490,7 @@ bool EditorWindow::save(bool fromLabel) {
     if (!writeFileAtomic(p->file(), out.bytes, &error)) {
         _log("frmEditor Save - Error saving " + text::pathToUtf8(p->file()) + " " + error, 99, 1);
         p->showFailure("The file was not saved: " + error);
+        keepUnsaved(p);
         return false;
     }
     p->clearModified();
@@ -503,6 +505,15 @@ bool EditorWindow::save(bool fromLabel) {
     if (fromLabel)
         actionMenuHub().rebuild();
     return true;
+}
+
+void EditorWindow::keepUnsaved(EditorPane* p) {
+    // Shown at once: the idle check that would show it runs only while the window is active.
+    markTab(tabs_->indexOf(p), true);
+    if (p == currentPane()) {
+        save_->setEnabled(true);
+        revert_->setEnabled(true);
+    }
 }
 
 void EditorWindow::revert() {

@@ -94,6 +94,8 @@ private:
     void rebuildFunctions(EditorPane* p);
     void setFileControlsEnabled(bool on);
     void markTab(int index, bool modified);
+    // A save that wrote nothing: the tab stays marked, Save and Revert stay available.
+    void keepUnsaved(EditorPane* p);
     bool askSaveBeforeClose(int index);
     void removeTab(int index);
     void execute(EditorPane* p, const QString& word);

@@ -346,8 +346,7 @@ private slots:
         int line = 0, index = 0;
         p->editor()->getCursorPosition(&line, &index);
         QCOMPARE(line, 2);
-        clock_->advance(10);
-        w_->idleTick();
+        // Marked at once, not first at the next tick of the idle check.
         QVERIFY(w_->isTabMarkedModified(w_->tabs()->indexOf(p)));
         QVERIFY(w_->findChild<QWidget*>("lbSave")->isEnabled());
         // Closing the tab with Yes saves nothing either, so the tab stays.

@@ -56,6 +56,14 @@ void addDevice(DeviceList& list, const std::string& name, const std::string& id,
     list.nextSlot = uint16_t(list.records.size() - 1);
 }
 
+// Types as a user does, key by key; letters outside Latin-1 have no key code of their own.
+void typeInto(QWidget* w, const QString& text) {
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w,
+                            c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
+                            QString(c), Qt::NoModifier);
+}
+
 template <class W> W* child(QWidget* page, const QString& name) {
     W* w = page->findChild<W*>(name);
     if (!w)
@@ -162,7 +170,7 @@ private slots:
 
         // A character the registry cannot store: said while typing, refused at Save.
         name->clear();
-        QTest::keyClicks(name, QString::fromUtf8("Stick \u2192"));
+        typeInto(name, QString::fromUtf8("Stick \u2192"));
         QVERIFY(!note->isHidden());
         QCOMPARE(note->text(), QString(kShortNameNote));
         QVERIFY(save->isEnabled());
@@ -181,7 +189,7 @@ private slots:
 
         // Western European letters are stored whole and read back as typed.
         name->clear();
-        QTest::keyClicks(name, QString::fromUtf8("Gr\u00f6\u00dfer Kn\u00fcppel"));
+        typeInto(name, QString::fromUtf8("Gr\u00f6\u00dfer Kn\u00fcppel"));
         QVERIFY(note->isHidden());
         QTest::mouseClick(save, Qt::LeftButton);
         QCOMPARE(answers.asked.size(), size_t(1));

@@ -252,9 +252,13 @@ private slots:
         appWindows().editor = &editor;
         const auto detach = qScopeGuard([] { appWindows().editor = nullptr; });
         const fs::path folder = f.modulesFolder / "Beech King Air 350";
+        const fs::path configUser =
+            f.aircraftConfigFolder / "Beech King Air 350" / "config-user.lua";
+        fs::create_directories(configUser.parent_path());
+        std::ofstream(configUser, std::ios::binary) << "-- user\r\n";
         editor.openFile(qs(text::pathToUtf8(folder / "actions.lua")));
-        editor.openFile(qs(
-            text::pathToUtf8(f.aircraftConfigFolder / "Beech King Air 350" / "config-user.lua")));
+        editor.openFile(qs(text::pathToUtf8(configUser)));
+        QCOMPARE(editor.tabCount(), 3);
         EditorPane* actions = editor.pane(1);
         QVERIFY(actions);
         actions->editor()->insert("-- mine\r\n");
