@@ -2,7 +2,9 @@
 
 #include "state/current_module.h"
 #include "util/text.h"
+#include "util/text_encoding.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace mervo {
@@ -120,8 +122,9 @@ std::string syntaxCheckFileText(const std::vector<std::string>& lines,
                                  "function require () a = a end", "dofile(\"" + quoted + "\")"};
     for (const std::string& l : lines)
         all.push_back(l);
-    // The user's lines go through the same 7-bit rule as a saved file; the header keeps the
-    // folder's bytes so that dofile finds it.
+    // The check file is 7-bit: a character outside ASCII is as legal as a "?" in its place (in
+    // strings and comments only), so the answer is the same. The header keeps the folder's
+    // bytes so that dofile finds it.
     std::string out;
     for (size_t i = 0; i < all.size(); ++i)
         out += (i < kCheckHeaderLines ? all[i] : text::toAscii(all[i])) + "\r\n";
@@ -212,11 +215,81 @@ bool definesFunction(std::string_view text, std::string_view word) {
     return text.find(needle) != std::string_view::npos;
 }
 
-std::string frameworkFileText(std::string_view utf8) {
-    std::vector<std::string> lines = text::splitLines(text::toAscii(utf8));
-    for (auto& l : lines)
-        l = trimRight(l);
-    return text::joinCrLf(lines);
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+} // namespace
+
+std::string fileFormatName(const EditorFileFormat& format) {
+    if (format.encoding == FileEncoding::Windows1252)
+        return "Windows-1252";
+    return format.bom ? "UTF-8 with BOM" : "UTF-8";
+}
+
+EditorFileText readEditorFile(std::string_view bytes) {
+    EditorFileText r;
+    const bool bom = bytes.starts_with(kUtf8Bom);
+    const std::string_view body = bom ? bytes.substr(kUtf8Bom.size()) : bytes;
+    const bool ascii = std::all_of(body.begin(), body.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if ((bom || !ascii) && text::isValidUtf8(body)) {
+        r.format = {FileEncoding::Utf8, bom};
+        r.text = std::string(body);
+    } else {
+        // Every byte is a character, so each one is written back as it was.
+        r.format = {FileEncoding::Windows1252, false};
+        r.text = text::cp1252ToUtf8(bytes);
+    }
+    return r;
+}
+
+EditorFileBytes editorFileBytes(std::string_view utf8, const EditorFileFormat& format) {
+    EditorFileBytes r;
+    std::vector<std::string> lines = text::splitLines(utf8);
+    if (format.encoding == FileEncoding::Utf8 && format.bom)
+        r.bytes = kUtf8Bom;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = trimRight(lines[i]);
+        if (format.encoding == FileEncoding::Utf8) {
+            r.bytes += line;
+        } else if (const size_t bad = text::firstNonCp1252(line); bad != std::string::npos) {
+            r.badLine = static_cast<int>(i + 1);
+            r.badChar = std::string(text::utf8Prefix(std::string_view(line).substr(bad), 1));
+            r.bytes.clear();
+            return r;
+        } else {
+            r.bytes += text::utf8ToCp1252(line);
+        }
+        r.bytes += "\r\n";
+    }
+    return r;
+}
+
+std::string unsavableTextMessage(const EditorFileBytes& refused, const EditorFileFormat& format) {
+    return "Line " + std::to_string(refused.badLine) + " holds \"" + refused.badChar +
+           "\", a character that this " + fileFormatName(format) +
+           " file cannot hold.\r\n\r\nThe file was not saved: replace the character and save "
+           "again.";
+}
+
+std::optional<std::filesystem::path> pathAfterMove(const std::filesystem::path& file,
+                                                   const std::filesystem::path& from,
+                                                   const std::filesystem::path& to) {
+    const std::filesystem::path f = file.lexically_normal();
+    std::filesystem::path base = from.lexically_normal();
+    if (!base.has_filename())
+        base = base.parent_path(); // "folder/" is "folder"
+    auto fi = f.begin();
+    for (auto bi = base.begin(); bi != base.end(); ++bi, ++fi)
+        if (fi == f.end() || *fi != *bi)
+            return std::nullopt;
+    if (fi == f.end())
+        return std::nullopt; // the folder itself is no file in it
+    std::filesystem::path moved = to;
+    for (; fi != f.end(); ++fi)
+        moved /= *fi;
+    return moved;
 }
 
 std::string editorFilesEntry(int topLine, const std::string& path) {

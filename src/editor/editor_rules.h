@@ -72,8 +72,42 @@ bool saveRaisesReload(bool moduleActions, const ModuleSelection& selection);
 // A right click runs the word under the mouse only if the text defines a function of it.
 bool definesFunction(std::string_view text, std::string_view word);
 
-// The text the framework's files hold: 7-bit ASCII, CR LF after every line.
-std::string frameworkFileText(std::string_view utf8);
+// How a file's bytes are its text. The framework's Lua takes string bytes as they stand, so a
+// file keeps the encoding it came in: UTF-8 (with its byte order mark when it had one) when its
+// bytes are UTF-8 throughout and hold more than ASCII, otherwise Windows-1252, the code page of
+// the simulator's side. Plain ASCII and new files are Windows-1252 too: a "°" typed into them
+// reaches the simulator as the one byte a Windows program shows as "°".
+enum class FileEncoding { Windows1252, Utf8 };
+struct EditorFileFormat {
+    FileEncoding encoding = FileEncoding::Windows1252;
+    bool bom = false;
+};
+// "Windows-1252", "UTF-8" or "UTF-8 with BOM".
+std::string fileFormatName(const EditorFileFormat& format);
+
+struct EditorFileText {
+    std::string text; // UTF-8, without the byte order mark
+    EditorFileFormat format;
+};
+EditorFileText readEditorFile(std::string_view bytes);
+
+// What Save writes: every line with its trailing blanks trimmed and CR LF after it, in the
+// file's format. A character the format cannot hold refuses the save: then `badLine` (1-based)
+// names its first line and `badChar` the character, and `bytes` is empty.
+struct EditorFileBytes {
+    std::string bytes;
+    int badLine = 0;
+    std::string badChar;
+};
+EditorFileBytes editorFileBytes(std::string_view utf8, const EditorFileFormat& format);
+// The message of a refused save.
+std::string unsavableTextMessage(const EditorFileBytes& refused, const EditorFileFormat& format);
+
+// Where a file inside the folder `from` is after that folder became `to`; nothing for a file
+// outside it. The paths are compared part by part, as given (callers make them canonical).
+std::optional<std::filesystem::path> pathAfterMove(const std::filesystem::path& file,
+                                                   const std::filesystem::path& from,
+                                                   const std::filesystem::path& to);
 
 // [EditorFiles] recentN: "<top line>,<path>".
 std::string editorFilesEntry(int topLine, const std::string& path);

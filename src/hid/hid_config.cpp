@@ -644,9 +644,12 @@ std::string HidConfig::registryText() const {
         out.emplace_back();
         out.push_back("J[" + std::to_string(i) + "]={}");
         const std::string prefix = "J[" + std::to_string(i) + "][";
+        // The ID and the short name are kept whole (escaped, the file stays 7-bit ASCII): two
+        // IDs must stay two, and a name is stored as the user typed it.
         for (int k = 1; k <= 8; ++k)
-            out.push_back(prefix + std::to_string(k) + "]=" +
-                          (k == 1 ? lua::quoteKey((*e)[0]) : lua::quote((*e)[size_t(k - 1)])));
+            out.push_back(
+                prefix + std::to_string(k) + "]=" +
+                (k <= 2 ? lua::quoteKey((*e)[size_t(k - 1)]) : lua::quote((*e)[size_t(k - 1)])));
         const std::string id = "[" + lua::quoteKey((*e)[0]) + "]={}";
         out.emplace_back();
         out.push_back("    JSTK" + id);

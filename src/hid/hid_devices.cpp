@@ -8,6 +8,7 @@
 #include "state/tree_work.h"
 #include "util/clock.h"
 #include "util/dialogs.h"
+#include "util/text.h"
 
 #include <cstdio>
 
@@ -114,7 +115,7 @@ void HidDevices::hidEmunerateNodes(HidDevice& device, int collection, int /*coun
     const std::string vid = hex4(device.vendorId());
     const std::string pid = hex4(device.productId());
     const std::string vidpid = vid + pid;
-    std::string serial = device.serialNumber().substr(0, 15);
+    std::string serial(text::utf8Prefix(device.serialNumber(), 15));
     if (serial.empty())
         serial = "NoSerNum";
     int sameModel = 0;

@@ -5,6 +5,8 @@
 #include "hid/hid_devices.h"
 #include "hid/hid_hooks.h"
 #include "log/event_log.h"
+#include "util/text.h"
+#include "util/text_encoding.h"
 
 #include <stdexcept>
 
@@ -34,9 +36,35 @@ SetupRow buildSetupRow(HidDevices& devices, HidConfig& config, int k) {
     return row;
 }
 
+std::string unstorableShortNameChar(std::string_view name) {
+    const size_t bad = text::firstNonCp1252(name);
+    return bad == std::string_view::npos ? std::string()
+                                         : std::string(text::utf8Prefix(name.substr(bad), 1));
+}
+
+std::string unstorableShortNamesMessage(HidDevices& devices) {
+    HidHooks& hooks = hidHooks();
+    if (!hooks.setupRowsExist())
+        return {};
+    for (int k = 1; k <= devices.list.count; ++k) {
+        const auto row = hooks.setupRow(k);
+        if (!row)
+            continue;
+        const std::string bad = unstorableShortNameChar(row->shortName);
+        if (!bad.empty())
+            return "The name of device " + std::to_string(k) + ", \"" + row->shortName +
+                   "\", holds \"" + bad +
+                   "\", which cannot be stored.\r\n\r\nNothing was saved: replace the "
+                   "character and save again.";
+    }
+    return {};
+}
+
 bool saveHidSetup(HidDevices& devices, HidConfig& config) {
     HidHooks& hooks = hidHooks();
     try {
+        if (!unstorableShortNamesMessage(devices).empty())
+            throw std::runtime_error("a device name holds a character that cannot be stored");
         if (!config.hidSysConfigSave(true))
             throw std::runtime_error("the device registry could not be written");
         config.hidSysConfigLoad();

@@ -1,6 +1,7 @@
 #include "hid/joystick_grid.h"
 
 #include "hid/device_identity.h"
+#include "util/text.h"
 
 #include <algorithm>
 
@@ -222,8 +223,9 @@ std::string pictureFile(int typeCode, int deviceCount, Look look) {
 }
 
 std::string labelText(std::string_view shortName) {
-    if (shortName.size() > 15)
-        return std::string(shortName.substr(0, 13)) + "...";
+    // Characters, not bytes: a cut inside "ü" would leave half of it.
+    if (text::utf8Length(shortName) > 15)
+        return std::string(text::utf8Prefix(shortName, 13)) + "...";
     return std::string(shortName);
 }
 

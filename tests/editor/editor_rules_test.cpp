@@ -116,8 +116,6 @@ TEST(EditorRules, SmallRules) {
     EXPECT_FALSE(definesFunction("Gear_Up()", "Gear_Up"));
     EXPECT_FALSE(definesFunction("function ", ""));
 
-    EXPECT_EQ(frameworkFileText("a = 'ü'  \nb\r\nc\t"), "a = '?'\r\nb\r\nc\r\n");
-
     EXPECT_EQ(editorFilesEntry(42, "/a,b/x.lua"), "42,/a,b/x.lua");
     auto e = parseEditorFilesEntry("42,/a,b/x.lua");
     ASSERT_TRUE(e);
@@ -125,4 +123,74 @@ TEST(EditorRules, SmallRules) {
     EXPECT_EQ(e->path, "/a,b/x.lua");
     EXPECT_FALSE(parseEditorFilesEntry("x,/a.lua"));
     EXPECT_FALSE(parseEditorFilesEntry("/a.lua"));
+}
+
+// A file keeps its bytes through a load and a save: the encoding it came in is the one it is
+// written in.
+TEST(EditorFiles, LoadAndSaveKeepEveryByteInTheFilesEncoding) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text; // as the editor shows it
+        std::string format;
+    };
+    const std::vector<Case> cases = {
+        {"Windows-1252", "-- caf\xE9\r\nx = \"90\xB0 \x80 \x81\"\r\n",
+         "-- caf\u00e9\r\nx = \"90\u00b0 \u20ac \xC2\x81\"\r\n", "Windows-1252"},
+        {"UTF-8", "-- caf\xC3\xA9\r\nx = \"90\xC2\xB0 \xE2\x86\x92\"\r\n",
+         "-- caf\u00e9\r\nx = \"90\u00b0 \u2192\"\r\n", "UTF-8"},
+        {"UTF-8 with its byte order mark", "\xEF\xBB\xBF-- caf\xC3\xA9\r\n", "-- caf\u00e9\r\n",
+         "UTF-8 with BOM"},
+        {"an ASCII file with a byte order mark", "\xEF\xBB\xBFx = 1\r\n", "x = 1\r\n",
+         "UTF-8 with BOM"},
+        // "Ã©" in Windows-1252 is UTF-8 for "é" only when the whole file is UTF-8.
+        {"mostly UTF-8 with one other byte", "-- \xC3\xA9 \xE9\r\n", "-- \u00c3\u00a9 \u00e9\r\n",
+         "Windows-1252"},
+        {"plain ASCII", "x = 1\r\n", "x = 1\r\n", "Windows-1252"},
+        {"empty", "", "", "Windows-1252"},
+    };
+    for (const Case& c : cases) {
+        const EditorFileText read = readEditorFile(c.bytes);
+        EXPECT_EQ(read.text, c.text) << c.what;
+        EXPECT_EQ(fileFormatName(read.format), c.format) << c.what;
+        const EditorFileBytes out = editorFileBytes(read.text, read.format);
+        EXPECT_EQ(out.badLine, 0) << c.what;
+        EXPECT_EQ(out.bytes, c.bytes) << c.what;
+    }
+}
+
+TEST(EditorFiles, SavingTrimsLineEndsAndTypedTextTakesTheFilesEncoding) {
+    const EditorFileFormat cp1252{FileEncoding::Windows1252, false};
+    const EditorFileFormat utf8{FileEncoding::Utf8, false};
+    EXPECT_EQ(editorFileBytes("a = '\u00fc'  \nb\r\nc\t", cp1252).bytes,
+              "a = '\xFC'\r\nb\r\nc\r\n");
+    EXPECT_EQ(editorFileBytes("a = '\u00fc'  \nb", utf8).bytes, "a = '\xC3\xBC'\r\nb\r\n");
+}
+
+TEST(EditorFiles, ACharacterTheEncodingCannotHoldRefusesTheSaveAndNamesItsLine) {
+    const EditorFileFormat cp1252{FileEncoding::Windows1252, false};
+    const EditorFileBytes out = editorFileBytes(
+        "-- caf\u00e9\r\nx = 1\r\ny = \"\u2192 \u2603\"\r\nz = \"\u2603\"\r\n", cp1252);
+    EXPECT_EQ(out.badLine, 3);
+    EXPECT_EQ(out.badChar, "\u2192");
+    EXPECT_TRUE(out.bytes.empty());
+    EXPECT_EQ(
+        unsavableTextMessage(out, cp1252),
+        "Line 3 holds \"\u2192\", a character that this Windows-1252 file cannot hold.\r\n\r\n"
+        "The file was not saved: replace the character and save again.");
+    // UTF-8 holds every character.
+    EXPECT_EQ(editorFileBytes("y = \"\u2192\"", {FileEncoding::Utf8, false}).badLine, 0);
+}
+
+TEST(EditorFiles, PathsInsideAMovedFolderFollowIt) {
+    namespace fs = std::filesystem;
+    const fs::path from = "/m/mervo/aircrafts/B737", to = "/m/mervo/aircrafts/B737-800";
+    EXPECT_EQ(pathAfterMove("/m/mervo/aircrafts/B737/actions.lua", from, to),
+              fs::path("/m/mervo/aircrafts/B737-800/actions.lua"));
+    EXPECT_EQ(pathAfterMove("/m/mervo/aircrafts/B737/sub/x.lua", "/m/mervo/aircrafts/B737/", to),
+              fs::path("/m/mervo/aircrafts/B737-800/sub/x.lua"));
+    // A sibling whose name only begins like the folder, the folder itself and other files stay.
+    EXPECT_EQ(pathAfterMove("/m/mervo/aircrafts/B737-800/actions.lua", from, "/x"), std::nullopt);
+    EXPECT_EQ(pathAfterMove("/m/mervo/aircrafts/B737", from, to), std::nullopt);
+    EXPECT_EQ(pathAfterMove("/m/mervo/libs/lib.lua", from, to), std::nullopt);
 }

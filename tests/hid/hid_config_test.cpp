@@ -391,7 +391,8 @@ TEST(HidFiles, HostileTextsLoadInLuaAsWrittenAndReadBackTheSame) {
     EXPECT_EQ(lua.integer({"J", 0}), 2);
     EXPECT_EQ(lua.string({"J", 1, 2}), "Pad \"1\"\r\nos.exit(1) #{} ]]");
     EXPECT_EQ(lua.string({"J", 1, 8}), "SN\"12\\");
-    EXPECT_EQ(lua.string({"J", 2, 2}), "Caf? (left)");
+    // A short name is kept whole: Lua holds the byte a Windows program has for "é".
+    EXPECT_EQ(lua.string({"J", 2, 2}), "Caf\xe9 (left)");
     EXPECT_EQ(lua.string({"J", 2, 8}), "SN#1{}");
     ASSERT_EQ(lua.runFile(f.config.moduleFile), "");
     for (size_t i = 0; i < actions.size(); ++i)
@@ -404,9 +405,10 @@ TEST(HidFiles, HostileTextsLoadInLuaAsWrittenAndReadBackTheSame) {
     back.hidSysConfigLoad();
     ASSERT_EQ(back.registry.count, 2);
     for (int i = 1; i <= 2; ++i)
-        for (size_t k = 0; k < 8; ++k)
-            EXPECT_EQ((*back.registry.entry(i))[k],
-                      text::toAscii((*f.config.registry.entry(i))[k]));
+        for (size_t k = 0; k < 8; ++k) {
+            const std::string& written = (*f.config.registry.entry(i))[k];
+            EXPECT_EQ((*back.registry.entry(i))[k], k <= 1 ? written : text::toAscii(written));
+        }
     EXPECT_EQ(back.serialOf("06A307620"), "SN\"12\\");
     EXPECT_EQ(back.idOfSerial("SN#1{}"), "044F04090");
     back.setModule("Test #1 {}");
@@ -436,6 +438,7 @@ TEST(HidRegistry, ReadsBackWhatItWrites) {
          "J[0]=3\r\nJ[1][1]=\"AAAA00010\"\r\nJ[3][1]=\"BBBB00010\"\r\n",
          {}},
         {"a short name of 600 characters", "", {{"06A307620", std::string(600, 'n') + "\"end"}}},
+        {"a short name outside ASCII", "", {{"06A307620", "Gr\u00f6\u00dfer Kn\u00fcppel"}}},
         {"an ID holding brackets", "", {{"AB]CD[0]\"]", "X"}, {"044F04090", "Y"}}},
         // ASCII has one "?" for all of them; keys must stay apart.
         {"IDs that differ only outside ASCII",

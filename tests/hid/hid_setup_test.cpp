@@ -138,3 +138,24 @@ TEST(HidSetup, AFailedSaveSaysSoAndKeepsSetupRequired) {
     EXPECT_TRUE(f.hooks.calls.empty());
     EXPECT_TRUE(log.fileHas("Saving HIDs "));
 }
+
+TEST(HidSetup, ANameThatCannotBeStoredWritesNothing) {
+    test::LogCapture log;
+    SetupFixture f;
+    f.controller.plug(stick(0x4050, "T.16000M"));
+    f.controller.pump();
+    f.hooks.calls.clear();
+    f.hooks.rows[1] = {"Stick \u2192 left", 0, true};
+    EXPECT_EQ(unstorableShortNameChar("Stick \u2192 left \u2603"), "\u2192");
+    EXPECT_EQ(unstorableShortNameChar("Gr\u00f6\u00dfer Kn\u00fcppel \u20ac"), "");
+    EXPECT_EQ(unstorableShortNamesMessage(f.devices),
+              "The name of device 1, \"Stick \u2192 left\", holds \"\u2192\", which cannot be "
+              "stored.\r\n\r\nNothing was saved: replace the character and save again.");
+
+    const std::string before = f.read(f.config.paths.registryFile);
+    EXPECT_FALSE(saveHidSetup(f.devices, f.config));
+    EXPECT_EQ(f.read(f.config.paths.registryFile), before);
+    EXPECT_TRUE(f.devices.setupRequired);
+    EXPECT_TRUE(f.hooks.calls.empty());
+    EXPECT_TRUE(log.fileHas("Saving HIDs a device name holds a character that cannot be stored"));
+}

@@ -172,6 +172,12 @@ TEST(Switchers, PicturesAndLabelsFollowTheDeviceCount) {
     EXPECT_EQ(labelText("Fifteen chars.."), "Fifteen chars..");
     EXPECT_EQ(labelText("Sixteen chars..."), "Sixteen chars...");
     EXPECT_EQ(labelText("Thrustmaster TCA Yoke"), "Thrustmaster ...");
+    // Characters, not bytes: 15 characters in 18 bytes stay whole, and a cut never splits one.
+    EXPECT_EQ(labelText("Gr\u00f6\u00dfer Kn\u00fcppel!"), "Gr\u00f6\u00dfer Kn\u00fcppel!");
+    EXPECT_EQ(labelText("Gr\u00f6\u00dfer Kn\u00fcppel links"), "Gr\u00f6\u00dfer Kn\u00fcppe...");
+    EXPECT_EQ(labelText("\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4"
+                        "\u00e4\u00e4\u00e4\u00e4"),
+              "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4...");
 }
 
 TEST(Switchers, OneCentredRowThenTwoRowsThenAScrollingStrip) {

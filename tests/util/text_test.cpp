@@ -1,5 +1,6 @@
 #include "util/atomic_file.h"
 #include "util/text.h"
+#include "util/text_encoding.h"
 
 #include "support/temp_dir.h"
 
@@ -38,6 +39,22 @@ TEST(Text, EveryCp1252ByteSurvivesTheRoundTrip) {
     EXPECT_EQ(text::utf8ToCp1252(text::cp1252ToUtf8(all)), all);
     EXPECT_EQ(text::utf8ToCp1252("\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"),
               "\x81\x8D\x8F\x90\x9D");
+}
+
+TEST(Text, WhatWindows1252HoldsAndWhatIsUtf8) {
+    EXPECT_EQ(text::firstNonCp1252("caf\xC3\xA9 90\xC2\xB0 \xE2\x82\xAC \xC2\x81"),
+              std::string::npos);
+    EXPECT_EQ(text::firstNonCp1252("a\xC3\xA9 \xE2\x86\x92 \xE2\x98\x83"), size_t(4)); // the arrow
+    EXPECT_EQ(text::firstNonCp1252("\xF0\x9F\x98\x80"), size_t(0));
+    EXPECT_EQ(text::firstNonCp1252("caf\xE9"), std::string::npos); // a byte read as Windows-1252
+
+    EXPECT_TRUE(text::isValidUtf8(""));
+    EXPECT_TRUE(text::isValidUtf8("plain"));
+    EXPECT_TRUE(text::isValidUtf8("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+    EXPECT_FALSE(text::isValidUtf8("caf\xE9"));
+    EXPECT_FALSE(text::isValidUtf8("\xC3"));         // cut short
+    EXPECT_FALSE(text::isValidUtf8("\xC0\xAF"));     // overlong
+    EXPECT_FALSE(text::isValidUtf8("\xED\xA0\x80")); // a surrogate
 }
 
 TEST(Text, SplitLinesHandlesEveryLineEnd) {

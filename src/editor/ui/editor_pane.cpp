@@ -160,8 +160,10 @@ bool EditorPane::load(std::string* error) {
             *error = "cannot read " + text::pathToUtf8(file_);
         return false;
     }
+    EditorFileText read = readEditorFile(*bytes);
+    format_ = read.format;
     loading_ = true;
-    text_->setText(QString::fromStdString(text::decode8bit(*bytes)));
+    text_->setText(QString::fromStdString(read.text));
     text_->convertEols(QsciScintilla::EolWindows);
     loading_ = false;
     text_->setModified(false);

@@ -2,6 +2,7 @@
 // the file's state (modified, changed since the last check, error line).
 #pragma once
 
+#include "editor/editor_rules.h"
 #include "editor/ui/syntax_checker.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -43,10 +44,14 @@ public:
     EditorPane(std::filesystem::path file, QWidget* parent = nullptr);
 
     const std::filesystem::path& file() const { return file_; }
+    // The file moved (its module was renamed); the text and its edits stay.
+    void setFile(std::filesystem::path file) { file_ = std::move(file); }
+    // The encoding the file came in, kept for its saves.
+    const EditorFileFormat& format() const { return format_; }
     std::string caption() const;
     bool isModuleActions() const;
 
-    // Reads the file into the control; on failure the control keeps its text.
+    // Reads the file into the control in its encoding; on failure the control keeps its text.
     bool load(std::string* error);
     std::vector<std::string> lines() const;
 
@@ -96,6 +101,7 @@ private:
     void showNotFound(bool on);
 
     std::filesystem::path file_;
+    EditorFileFormat format_;
     LuaTextEdit* text_ = nullptr;
     LuaLexer* lexer_ = nullptr;
     QTextEdit* output_ = nullptr;

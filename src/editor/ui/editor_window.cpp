@@ -101,6 +101,9 @@ EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     pathLabel_ = new QLabel(this);
     pathLabel_->setObjectName(QStringLiteral("lbEditorFile"));
     pathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    encodingLabel_ = new QLabel(this);
+    encodingLabel_->setObjectName(QStringLiteral("lbEditorEncoding"));
+    encodingLabel_->setToolTip(QStringLiteral("The file's encoding, kept when it is saved"));
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(4, 2, 4, 2);
@@ -109,6 +112,7 @@ EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     top->addWidget(open_);
     top->addSpacing(16);
     top->addWidget(pathLabel_, 1);
+    top->addWidget(encodingLabel_);
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
@@ -267,6 +271,30 @@ void EditorWindow::openFile(const QString& file, int line) {
     p->editor()->setFocus();
 }
 
+void EditorWindow::moveFolder(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // The tabs hold canonical paths; the folder `from` is gone, so only its parent resolves.
+    std::error_code ec;
+    std::filesystem::path oldFolder = std::filesystem::weakly_canonical(from, ec);
+    if (ec)
+        oldFolder = from;
+    std::filesystem::path newFolder = std::filesystem::weakly_canonical(to, ec);
+    if (ec)
+        newFolder = to;
+    for (int i = 1; i < tabCount(); ++i) {
+        EditorPane* p = pane(i);
+        const auto moved = pathAfterMove(p->file(), oldFolder, newFolder);
+        if (!moved)
+            continue;
+        _log("Editor tab " + text::pathToUtf8(p->file()) + " moved to " + text::pathToUtf8(*moved),
+             3);
+        p->setFile(*moved);
+        tabs_->setTabText(i, qs(p->caption()));
+        tabs_->setTabToolTip(i, qs(text::pathToUtf8(*moved)));
+        if (i == tabs_->currentIndex())
+            pathLabel_->setText(qs(text::pathToUtf8(*moved)));
+    }
+}
+
 void EditorWindow::toggleShown() {
     if (!isVisible()) {
         show();
@@ -288,11 +316,13 @@ void EditorWindow::currentTabChanged(int index) {
     if (!p) {
         functions_->clear();
         pathLabel_->clear();
+        encodingLabel_->clear();
         return;
     }
     save_->setEnabled(p->modified);
     revert_->setEnabled(p->modified);
     pathLabel_->setText(qs(text::pathToUtf8(p->file())));
+    encodingLabel_->setText(qs(fileFormatName(p->format())));
     // The check and the list follow at the next tick.
     p->changed = true;
 }
@@ -441,10 +471,26 @@ bool EditorWindow::save(bool fromLabel) {
         return false;
     }
 
+    // The file keeps its encoding; a character it cannot hold leaves it as it was.
+    const EditorFileBytes out = editorFileBytes(p->editor()->text().toStdString(), p->format());
+    if (out.badLine > 0) {
+        _log("frmEditor Save - " + text::pathToUtf8(p->file()) + " not saved: line " +
+                 std::to_string(out.badLine) + " holds a character " + fileFormatName(p->format()) +
+                 " cannot hold",
+             99, 1);
+        dialogs().message(DialogKind::Error, "MERVO", unsavableTextMessage(out, p->format()),
+                          ButtonOk, ButtonOk);
+        keepUnsaved(p);
+        p->editor()->setCursorPosition(out.badLine - 1, 0);
+        p->editor()->ensureLineVisible(out.badLine - 1);
+        p->editor()->setFocus();
+        return false;
+    }
     std::string error;
-    if (!writeFileAtomic(p->file(), frameworkFileText(p->editor()->text().toStdString()), &error)) {
+    if (!writeFileAtomic(p->file(), out.bytes, &error)) {
         _log("frmEditor Save - Error saving " + text::pathToUtf8(p->file()) + " " + error, 99, 1);
         p->showFailure("The file was not saved: " + error);
+        keepUnsaved(p);
         return false;
     }
     p->clearModified();
@@ -459,6 +505,15 @@ bool EditorWindow::save(bool fromLabel) {
     if (fromLabel)
         actionMenuHub().rebuild();
     return true;
+}
+
+void EditorWindow::keepUnsaved(EditorPane* p) {
+    // Shown at once: the idle check that would show it runs only while the window is active.
+    markTab(tabs_->indexOf(p), true);
+    if (p == currentPane()) {
+        save_->setEnabled(true);
+        revert_->setEnabled(true);
+    }
 }
 
 void EditorWindow::revert() {

@@ -36,6 +36,9 @@ public:
     // The single way a file gets into the editor: shows the window, selects the file's tab or
     // opens a new one (at `line` as the top line when positive) and brings the window forward.
     void openFile(const QString& file, int line = 0);
+    // A folder was renamed (a module's): the tabs of its files follow it, with their edits,
+    // their captions and hints.
+    void moveFolder(const std::filesystem::path& from, const std::filesystem::path& to);
     // F2: show and bring forward; hide when already in front.
     void toggleShown();
 
@@ -94,6 +97,8 @@ private:
     void rebuildFunctions(EditorPane* p);
     void setFileControlsEnabled(bool on);
     void markTab(int index, bool modified);
+    // A save that wrote nothing: the tab stays marked, Save and Revert stay available.
+    void keepUnsaved(EditorPane* p);
     bool askSaveBeforeClose(int index);
     void removeTab(int index);
     void execute(EditorPane* p, const QString& word);
@@ -110,6 +115,7 @@ private:
     QPushButton* revert_ = nullptr;
     QPushButton* open_ = nullptr;
     QLabel* pathLabel_ = nullptr;
+    QLabel* encodingLabel_ = nullptr;
     std::vector<QPushButton*> templateButtons_;
     Clock* clock_ = nullptr;
     std::unique_ptr<SyntaxCheckSetup> checkSetup_;

@@ -147,8 +147,16 @@ QWidget* HidSetupPage::buildRow(int k) {
     auto* enabled = named(new QCheckBox("Enabled"), "_hid_chk_enabled_" + n);
     enabled->setChecked(r.enabled);
     g->addWidget(enabled, 1, 7);
+    // Said as the name is typed, not first at Save.
+    auto* note = named(new QLabel(kShortNameNote), "_hid_lb_namenote_" + n);
+    note->setStyleSheet("color: #b01818;");
+    note->setVisible(!unstorableShortNameChar(r.shortName).empty());
+    g->addWidget(note, 2, 1, 1, 7);
     g->setColumnStretch(3, 1);
 
+    connect(name, &QLineEdit::textChanged, note, [note](const QString& t) {
+        note->setVisible(!unstorableShortNameChar(t.toStdString()).empty());
+    });
     connect(name, &QLineEdit::textEdited, this, &HidSetupPage::hidSettingsOnChange);
     connect(type, &QComboBox::activated, this, &HidSetupPage::hidSettingsOnChange);
     connect(enabled, &QCheckBox::toggled, this, &HidSetupPage::hidSettingsOnChange);
@@ -224,6 +232,10 @@ void HidSetupPage::hidSettingsOnChange() {
 }
 
 void HidSetupPage::btnHidSaveClick() {
+    if (const std::string refused = unstorableShortNamesMessage(devices_); !refused.empty()) {
+        dialogs().message(DialogKind::Error, "MERVO", refused, ButtonOk);
+        return;
+    }
     if (!saveHidSetup(devices_, config_))
         dialogs().message(DialogKind::Error, "MERVO",
                           "The joystick setup could not be saved; the previous files are kept. "

@@ -373,6 +373,12 @@ void NewModuleDialog::editActions() {
     if (name != module_ && isValidModuleName(name)) {
         const RenameResult r = renameModule(f, module_, name);
         if (r.renamed) {
+            // Open tabs of the module's files follow, or their next save would fail.
+            if (EditorWindow* editor = appWindows().editor) {
+                const ModulePaths from = modulePaths(f, module_), to = modulePaths(f, name);
+                editor->moveFolder(from.folder, to.folder);
+                editor->moveFolder(from.configFolder, to.configFolder);
+            }
             module_ = name;
         } else {
             dialogs().message(DialogKind::Warning, "MERVO", r.message, ButtonOk, ButtonOk);

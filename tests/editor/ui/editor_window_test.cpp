@@ -268,8 +268,9 @@ private slots:
         };
         const auto before = filesBeside();
         QVERIFY(w_->save());
-        // 7-bit, CR LF, trailing blanks gone; no temporary file left beside it.
-        QCOMPARE(readText(file), std::string("t = 'caf?'\r\ns = 1\r\n"));
+        // CR LF, trailing blanks gone, "é" in the ASCII file's Windows-1252; no temporary file
+        // left beside it.
+        QCOMPARE(readText(file), std::string("t = 'caf\xE9'\r\ns = 1\r\n"));
         QCOMPARE(filesBeside(), before);
         QVERIFY(!w_->isTabMarkedModified(1));
         QVERIFY(!p->modified);
@@ -283,7 +284,7 @@ private slots:
         QCOMPARE(dialogs_->asked.back().text,
                  std::string("There are some errors in your code!\r\n\r\nAre you sure about "
                              "saving it?"));
-        QCOMPARE(readText(file), std::string("t = 'caf?'\r\ns = 1\r\n"));
+        QCOMPARE(readText(file), std::string("t = 'caf\xE9'\r\ns = 1\r\n"));
         int line = 0, index = 0;
         p->editor()->getCursorPosition(&line, &index);
         QCOMPARE(line, 0);
@@ -300,6 +301,90 @@ private slots:
         w_->revert();
         QVERIFY(!p->editor()->text().contains("v = 3"));
         QVERIFY(!p->modified);
+    }
+
+    void savingKeepsTheFilesEncodingAndRefusesWhatItCannotHold() {
+        const fs::path cp1252 = modules_ / "mervo" / "libs" / "w.lua";
+        const fs::path utf8 = modules_ / "mervo" / "libs" / "u.lua";
+        const std::string cp1252Bytes = "-- caf\xE9\r\nx = \"90\xB0\"\r\n";
+        const std::string utf8Bytes = "-- caf\xC3\xA9\r\nx = \"90\xC2\xB0 \xE2\x86\x92\"\r\n";
+        writeText(cp1252, cp1252Bytes);
+        writeText(utf8, utf8Bytes);
+        auto* encoding = w_->findChild<QLabel*>("lbEditorEncoding");
+
+        // Both read as the characters they are, each saved back in its own encoding.
+        EditorPane* u = open(utf8);
+        QCOMPARE(encoding->text(), QString("UTF-8"));
+        QVERIFY(u->editor()->text().contains(QString::fromUtf8("caf\u00e9")));
+        type(u, "-- \u00fc\r\n");
+        QVERIFY(w_->save());
+        QCOMPARE(readText(utf8), "-- \xC3\xBC\r\n" + utf8Bytes);
+
+        EditorPane* p = open(cp1252);
+        QCOMPARE(encoding->text(), QString("Windows-1252"));
+        QVERIFY(p->editor()->text().contains(QString::fromUtf8("90\u00b0")));
+        type(p, "-- \u00fc\r\n");
+        QVERIFY(w_->save());
+        QCOMPARE(readText(cp1252), "-- \xFC\r\n" + cp1252Bytes);
+        const std::string saved = readText(cp1252);
+
+        // An arrow has no Windows-1252 byte: refused, naming the line; the file stays as it was
+        // and the tab modified.
+        p->editor()->setCursorPosition(2, 0);
+        type(p, "y = \"\u2192\"\r\n");
+        p->editor()->setCursorPosition(0, 0);
+        dialogs_->asked.clear();
+        QVERIFY(!w_->save());
+        QCOMPARE(dialogs_->asked.size(), size_t(1));
+        QCOMPARE(dialogs_->asked[0].kind, DialogKind::Error);
+        QCOMPARE(dialogs_->asked[0].text,
+                 std::string("Line 3 holds \"\u2192\", a character that this Windows-1252 file "
+                             "cannot hold.\r\n\r\nThe file was not saved: replace the character "
+                             "and save again."));
+        QCOMPARE(readText(cp1252), saved);
+        QVERIFY(p->modified);
+        int line = 0, index = 0;
+        p->editor()->getCursorPosition(&line, &index);
+        QCOMPARE(line, 2);
+        // Marked at once, not first at the next tick of the idle check.
+        QVERIFY(w_->isTabMarkedModified(w_->tabs()->indexOf(p)));
+        QVERIFY(w_->findChild<QWidget*>("lbSave")->isEnabled());
+        // Closing the tab with Yes saves nothing either, so the tab stays.
+        dialogs_->answers = {ButtonYes};
+        QVERIFY(!w_->closeTab(w_->tabs()->indexOf(p)));
+        QCOMPARE(readText(cp1252), saved);
+    }
+
+    void renamedFolderMovesItsTabsWithTheirEdits() {
+        const fs::path oldFolder = actionsFile().parent_path();
+        const fs::path newFolder = oldFolder.parent_path() / "B738";
+        const fs::path lib = modules_ / "mervo" / "libs" / "lib-lights.lua";
+        EditorPane* a = open(actionsFile());
+        EditorPane* r = open(oldFolder / "readme.txt");
+        EditorPane* l = open(lib);
+        type(a, "-- edited\r\n");
+        fs::rename(oldFolder, newFolder);
+
+        // Another spelling of the folder than the tabs hold.
+        w_->moveFolder(oldFolder / ".." / "Boeing 737-800", newFolder);
+        const fs::path moved = fs::canonical(newFolder / "actions.lua");
+        QCOMPARE(a->file(), moved);
+        QCOMPARE(w_->tabs()->tabText(1), QString("B738"));
+        QCOMPARE(w_->tabs()->tabToolTip(1), qpath(moved));
+        QCOMPARE(r->file(), fs::canonical(newFolder / "readme.txt"));
+        QCOMPARE(w_->tabs()->tabText(2), QString("readme.txt"));
+        QCOMPARE(l->file(), fs::canonical(lib));
+        // The edit is still there and saves into the moved file.
+        QVERIFY(a->modified);
+        w_->tabs()->setCurrentIndex(1);
+        QCOMPARE(w_->findChild<QLabel*>("lbEditorFile")->text(), qpath(moved));
+        QVERIFY(w_->save());
+        QVERIFY(readText(moved).starts_with("-- edited\r\n"));
+        QVERIFY(!fs::exists(oldFolder));
+        // The same file opened again selects its tab.
+        w_->openFile(qpath(newFolder / "actions.lua"));
+        QCOMPARE(w_->tabCount(), 4);
+        QCOMPARE(w_->tabs()->currentIndex(), 1);
     }
 
     void savingModuleActionsReloadsOnlyTheRunningModule() {

@@ -3,7 +3,9 @@
 #include "hid/hid_config.h"
 #include "hid/hid_devices.h"
 #include "hid/hid_hooks.h"
+#include "hid/hid_setup.h"
 #include "support/qt/ui_test.h"
+#include "support/scripted_dialogs.h"
 #include "util/clock.h"
 #include "util/text.h"
 
@@ -52,6 +54,14 @@ void addDevice(DeviceList& list, const std::string& name, const std::string& id,
     ++list.count;
     list.list[list.count] = int(list.records.size() - 1);
     list.nextSlot = uint16_t(list.records.size() - 1);
+}
+
+// Types as a user does, key by key; letters outside Latin-1 have no key code of their own.
+void typeInto(QWidget* w, const QString& text) {
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w,
+                            c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
+                            QString(c), Qt::NoModifier);
 }
 
 template <class W> W* child(QWidget* page, const QString& name) {
@@ -148,6 +158,50 @@ private slots:
         QVERIFY(!save->isEnabled());
         QVERIFY(!child<QLabel>(page_.get(), "lbHidOk")->isHidden());
         QVERIFY(!page_->showsRequired());
+    }
+
+    void aNameIsStoredAsTypedOrRefusedAsItIsTyped() {
+        addDevice(devices_->list, "Saitek X52 Flight Controller", "06A3075C0", 2, "NoSerNum");
+        page_->CreatHidTable();
+        auto* name = child<QLineEdit>(page_.get(), "_hid_edt_name_1");
+        auto* note = child<QLabel>(page_.get(), "_hid_lb_namenote_1");
+        auto* save = child<QPushButton>(page_.get(), "btnHidSave");
+        QVERIFY(note->isHidden());
+
+        // A character the registry cannot store: said while typing, refused at Save.
+        name->clear();
+        typeInto(name, QString::fromUtf8("Stick \u2192"));
+        QVERIFY(!note->isHidden());
+        QCOMPARE(note->text(), QString(kShortNameNote));
+        QVERIFY(save->isEnabled());
+        const std::string before =
+            text::readFileBytes(config_->paths.registryFile).value_or("<missing>");
+        test::ScriptedDialogs answers;
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(answers.asked.size(), size_t(1));
+        QCOMPARE(answers.asked[0].text,
+                 std::string("The name of device 1, \"Stick \u2192\", holds \"\u2192\", which "
+                             "cannot be stored.\r\n\r\nNothing was saved: replace the character "
+                             "and save again."));
+        QCOMPARE(text::readFileBytes(config_->paths.registryFile).value_or("<missing>"), before);
+        QVERIFY(save->isEnabled());
+        QCOMPARE(name->text(), QString::fromUtf8("Stick \u2192"));
+
+        // Western European letters are stored whole and read back as typed.
+        name->clear();
+        typeInto(name, QString::fromUtf8("Gr\u00f6\u00dfer Kn\u00fcppel"));
+        QVERIFY(note->isHidden());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(answers.asked.size(), size_t(1));
+        QVERIFY(!save->isEnabled());
+        const std::string registry =
+            text::readFileBytes(config_->paths.registryFile).value_or("<missing>");
+        QVERIFY2(registry.find("J[1][2]=\"Gr\\246\\223er Kn\\252ppel\"\r\n") != std::string::npos,
+                 registry.c_str());
+        HidConfig back;
+        back.paths = config_->paths;
+        back.hidSysConfigLoad();
+        QCOMPARE(back.shortNameOf("06A3075C0"), std::string("Gr\u00f6\u00dfer Kn\u00fcppel"));
     }
 
     void noDeviceShowsTheRedLine() {

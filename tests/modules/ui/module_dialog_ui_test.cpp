@@ -1,5 +1,7 @@
 // The module dialog as the user drives it: creating, renaming, re-targeting and deleting
 // modules in a copy of the demo installation, and the module bar that opens it.
+#include "editor/ui/editor_pane.h"
+#include "editor/ui/editor_window.h"
 #include "modules/ident.h"
 #include "modules/module_dialog_rules.h"
 #include "modules/ui/module_bar.h"
@@ -11,6 +13,7 @@
 #include "support/qt/ui_test.h"
 #include "support/scripted_dialogs.h"
 #include "util/text.h"
+#include "util/ui/qt_text.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -240,6 +244,45 @@ private slots:
         QVERIFY(currentModule().sync);
         QCOMPARE(opened_, std::vector<std::string>{
                               text::pathToUtf8(f.modulesFolder / "King Air B350/actions.lua")});
+    }
+
+    void renameTakesTheModulesOpenEditorTabsAlong() {
+        const Folders& f = programFolders();
+        EditorWindow editor;
+        appWindows().editor = &editor;
+        const auto detach = qScopeGuard([] { appWindows().editor = nullptr; });
+        const fs::path folder = f.modulesFolder / "Beech King Air 350";
+        const fs::path configUser =
+            f.aircraftConfigFolder / "Beech King Air 350" / "config-user.lua";
+        fs::create_directories(configUser.parent_path());
+        std::ofstream(configUser, std::ios::binary) << "-- user\r\n";
+        editor.openFile(qs(text::pathToUtf8(folder / "actions.lua")));
+        editor.openFile(qs(text::pathToUtf8(configUser)));
+        QCOMPARE(editor.tabCount(), 3);
+        EditorPane* actions = editor.pane(1);
+        QVERIFY(actions);
+        actions->editor()->insert("-- mine\r\n");
+        QVERIFY(actions->modified);
+
+        test::ScriptedDialogs answers;
+        NewModuleDialog& d = *dialog_;
+        d.prepareEdit("Beech King Air 350", "king air");
+        d.show();
+        d.nameField()->setText("King Air B350");
+        QTest::mouseClick(d.createButton(), Qt::LeftButton);
+        QVERIFY(answers.asked.empty());
+
+        const fs::path moved = fs::canonical(f.modulesFolder / "King Air B350" / "actions.lua");
+        QCOMPARE(actions->file(), moved);
+        QCOMPARE(editor.tabs()->tabText(1), QString("King Air B350"));
+        QCOMPARE(editor.pane(2)->file(),
+                 fs::canonical(f.aircraftConfigFolder / "King Air B350" / "config-user.lua"));
+        // The unsaved edit came along and saves into the renamed module.
+        QVERIFY(actions->modified);
+        editor.tabs()->setCurrentIndex(1);
+        QVERIFY(editor.save(false));
+        QVERIFY(readAll(moved).starts_with("-- mine\r\n"));
+        QVERIFY(!fs::exists(folder));
     }
 
     void renameThatCannotFinishKeepsTheModuleWhole() {
