@@ -17,18 +17,12 @@
 namespace mervo::maintenance {
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 std::string u8(const fs::path& p) {
     return text::pathToUtf8(p);
 }
 
 bool sameName(const fs::path& p, const char* name) {
-    return lower(u8(p.filename())) == name;
+    return text::toLower(u8(p.filename())) == name;
 }
 
 fs::path findIgnoringCase(const fs::path& folder, const char* name) {

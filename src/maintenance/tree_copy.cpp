@@ -21,12 +21,6 @@ std::string u8(const fs::path& p) {
     return text::pathToUtf8(p);
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 bool isNoSpace(const std::error_code& ec) {
     if (ec == std::errc::no_space_on_device)
         return true;
@@ -100,7 +94,7 @@ private:
                    const std::string& prefix) {
         const fs::path name = e.path().filename();
         const std::string rel = prefix.empty() ? u8(name) : prefix + "/" + u8(name);
-        if (prefix.empty() && options_.skipTopLevel.count(lower(u8(name))))
+        if (prefix.empty() && options_.skipTopLevel.count(text::toLower(u8(name))))
             return;
         std::error_code ec;
         fs::file_status status = e.symlink_status(ec);

@@ -27,14 +27,8 @@ std::string u8(const fs::path& p) {
     return text::pathToUtf8(p);
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 bool sameName(const fs::path& p, const char* name) {
-    return lower(u8(p.filename())) == name;
+    return text::toLower(u8(p.filename())) == name;
 }
 
 void removeQuietly(const fs::path& p) {
@@ -172,7 +166,7 @@ void moveIn(const fs::path& staged, const fs::path& target,
     for (const auto& e : fs::directory_iterator(staged))
         entries.push_back(e.path());
     for (const auto& p : entries) {
-        if (std::find(skip.begin(), skip.end(), lower(u8(p.filename()))) != skip.end())
+        if (std::find(skip.begin(), skip.end(), text::toLower(u8(p.filename()))) != skip.end())
             continue;
         const fs::path to = fileIgnoringCase(target, p.filename());
         std::error_code ec;
@@ -328,7 +322,7 @@ Outcome runSwap(const SwapPlan& plan, MaintenanceJob* job) {
             // disk left in such backups still give it away.
             for (const char* name : {"mervo.exe", "mervo.lua", "ipcready.lua"})
                 for (const auto& [rel, sum] : report.written)
-                    if (lower(rel) == name && sum.size == 0)
+                    if (text::toLower(rel) == name && sum.size == 0)
                         return rollBack("the backup's " + rel +
                                         " is empty: the backup was not made completely.");
         }
