@@ -9,6 +9,7 @@ set(LINUX_ONLY_TESTS
   "/tests/vri/vri_config_test\\.cpp$"
   "/tests/vri/conversion_test\\.cpp$"
   "/tests/vri/presets_test\\.cpp$"
+  "/tests/vri/vri_new_files_test\\.cpp$"
   # They start the stand-in, a Linux program (the Windows peer is tools/win-test-server).
   "/tests/hid/hid_standin_test\\.cpp$"
   "/tests/link/standin_integration_test\\.cpp$"
