@@ -143,9 +143,10 @@ void carry(VriConfig& c, bool toAirbus, int targetType, ConversionReport* report
             continue; // the lamp on the original panel: reported below
         matched[{fb, fs_}] = true;
         const auto& switchers = modeSwitchers(Family::Boeing);
-        const bool switcher = !toAirbus && tb == kUser &&
-                              std::any_of(switchers.begin(), switchers.end(),
-                                          [&](const ModeSwitcher& s) { return s.slot == ts; });
+        const bool switcher =
+            !toAirbus && tb == kUser &&
+            std::any_of(switchers.begin(), switchers.end(),
+                        [slot = ts](const ModeSwitcher& s) { return s.slot == slot; });
         for (int m = 1; m <= kModes; ++m) {
             const std::string& value = c.slot(from, fb, m, fs_).value;
             // The Airbus panel switches modes on BTN 1-3: where its user button has nothing,
