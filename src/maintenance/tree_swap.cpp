@@ -48,23 +48,9 @@ void step(std::string_view name) {
         g_stepHook(name);
 }
 
-// How far a restore or install came, kept beside the working folder until it is done.
-struct Journal {
-    std::string kind;  // "restore" or "install"
-    std::string phase; // "copying", "staged", "cleared", "moved"
-    fs::path source;
-    fs::path program;
-    std::vector<fs::path> clear;
-};
-
 void writeJournal(const fs::path& working, const Journal& j) {
-    std::string text(kJournalHeader);
-    text += "\nkind " + j.kind + "\nphase " + j.phase + "\nsource " + u8(j.source) + "\nprogram " +
-            u8(j.program) + "\n";
-    for (const auto& c : j.clear)
-        text += "clear " + u8(c) + "\n";
     std::string error;
-    if (!writeFileAtomic(journalFile(working), text, &error))
+    if (!writeFileAtomic(journalFile(working), journalText(j), &error))
         throw std::runtime_error("cannot write the journal: " + error);
 }
 
@@ -72,30 +58,7 @@ std::optional<Journal> readJournal(const fs::path& working) {
     const auto bytes = readBoundedFile(journalFile(working));
     if (!bytes)
         return std::nullopt;
-    std::istringstream in(*bytes);
-    std::string line;
-    if (!std::getline(in, line) || line != kJournalHeader)
-        return std::nullopt;
-    Journal j;
-    while (std::getline(in, line)) {
-        const auto space = line.find(' ');
-        const std::string key = line.substr(0, space);
-        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-        if (key == "kind")
-            j.kind = value;
-        else if (key == "phase")
-            j.phase = value;
-        else if (key == "source")
-            j.source = text::utf8ToPath(value);
-        else if (key == "program")
-            j.program = value.empty() ? fs::path() : text::utf8ToPath(value);
-        else if (key == "clear")
-            j.clear.push_back(text::utf8ToPath(value));
-    }
-    if ((j.kind != "restore" && j.kind != "install") ||
-        (j.phase != "copying" && j.phase != "staged" && j.phase != "cleared" && j.phase != "moved"))
-        return std::nullopt;
-    return j;
+    return parseJournal(*bytes);
 }
 
 // A rename; across devices a copy beside the target that is swapped in, and only then is
@@ -235,6 +198,42 @@ std::string keptText(const std::vector<fs::path>& kept) {
 }
 
 } // namespace
+
+std::string journalText(const Journal& j) {
+    std::string text(kJournalHeader);
+    text += "\nkind " + j.kind + "\nphase " + j.phase + "\nsource " + u8(j.source) + "\nprogram " +
+            u8(j.program) + "\n";
+    for (const auto& c : j.clear)
+        text += "clear " + u8(c) + "\n";
+    return text;
+}
+
+std::optional<Journal> parseJournal(std::string_view bytes) {
+    std::istringstream in{std::string(bytes)};
+    std::string line;
+    if (!std::getline(in, line) || line != kJournalHeader)
+        return std::nullopt;
+    Journal j;
+    while (std::getline(in, line)) {
+        const auto space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "kind")
+            j.kind = value;
+        else if (key == "phase")
+            j.phase = value;
+        else if (key == "source")
+            j.source = text::utf8ToPath(value);
+        else if (key == "program")
+            j.program = value.empty() ? fs::path() : text::utf8ToPath(value);
+        else if (key == "clear")
+            j.clear.push_back(text::utf8ToPath(value));
+    }
+    if ((j.kind != "restore" && j.kind != "install") ||
+        (j.phase != "copying" && j.phase != "staged" && j.phase != "cleared" && j.phase != "moved"))
+        return std::nullopt;
+    return j;
+}
 
 fs::path stagingFolder(const fs::path& working) {
     return besideWorking(working, ".mervo-staging");

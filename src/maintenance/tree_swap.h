@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,19 @@ Outcome runSwap(const SwapPlan& plan, MaintenanceJob* job);
 fs::path stagingFolder(const fs::path& working);
 fs::path asideFolder(const fs::path& working);
 fs::path journalFile(const fs::path& working);
+
+// How far a restore or install came, kept beside the working folder until it is done.
+struct Journal {
+    std::string kind;  // "restore" or "install"
+    std::string phase; // "copying", "staged", "cleared", "moved"
+    fs::path source;
+    fs::path program;
+    std::vector<fs::path> clear;
+};
+// The journal file's text, and the journal it holds; nullopt when it is not one of ours or
+// names an unknown kind or phase.
+std::string journalText(const Journal& j);
+std::optional<Journal> parseJournal(std::string_view bytes);
 
 // True when a restore or install was interrupted and waits for the next start.
 bool interruptedWorkPending(const fs::path& working);

@@ -140,3 +140,29 @@ put("presets", "no-name-line", b"\x07RADIOS = {\r\n\t[\"COM1.\"] = \"x\"\r\n")
 # Tables with a mode digit set the aircraft's idents and mode-3 switches (fixed).
 put("presets", "regress-mode-tables", bytes([9 + 13]) + b'-- ## Copied\r\nFCU2 = {\r\n\t["IDENT"] = "XXXX",\r\n'
     b'\t["LOC."] = "FCU_LOC",\r\n}\r\nEFIS3 = {\r\n\t["IDENT"] = "YYYY",\r\n\t["ENABLED"] = false,\r\n}\r\n')
+
+# backup_manifest: the manifest file of a backup folder.
+put("backup_manifest", "three-files", b"MERVO backup manifest 1\n12 1a2b3c4d mervo/ident.lua\n0 00000000 FSUIPC6.ini\n"
+    b"4096 ffffffff Modules/mervo/aircrafts/Boeing 737-800/actions.lua\nend 3\n")
+put("backup_manifest", "escaped-names", b"MERVO backup manifest 1\n1 00000001 a%25b\n2 00000002 line%0Abreak%0D\n"
+    b"3 00000003 Ger\xc3\xa4t/%zz\nend 3\n")
+put("backup_manifest", "empty", b"MERVO backup manifest 1\nend 0\n")
+put("backup_manifest", "cut-short", b"MERVO backup manifest 1\n12 1a2b3c4d mervo/ident.lua\n")
+put("backup_manifest", "wrong-count", b"MERVO backup manifest 1\n12 1a2b3c4d a\n12 1a2b3c4d a\nend 2\n")
+
+# work_journal: the journal of a restore or install.
+put("work_journal", "restore", b"MERVO work journal 1\nkind restore\nphase staged\nsource /backups/2026-12-01 10.00\n"
+    b"program \nclear /p3d/Modules/mervo\nclear /p3d/Modules/mervo-cfg\n")
+put("work_journal", "install", b"MERVO work journal 1\nkind install\nphase moved\nsource /dist/install root\n"
+    b"program /p3d/mervo/mervo.exe\n")
+put("work_journal", "odd-lines", b"MERVO work journal 1\r\nkind install\nphase copying\nsource\nclear\nunknown x\n")
+put("work_journal", "odd-values", b"MERVO work journal 1\nkind restore\nphase cleared\r\nsource C:\\P3D \xe4\n"
+    b"clear \xff\xfe\nprogram\n")
+
+# editor_file: any file opened in the editor.
+put("editor_file", "ascii-crlf", b"-- ## Lights\r\nfunction Lights_on ()\r\n\tipc.control(66379)\r\nend\r\n")
+put("editor_file", "utf8-bom", b"\xef\xbb\xbf-- Ger\xc3\xa4t \xc2\xb0\r\nx = 1\r\n")
+put("editor_file", "utf8-lf-blanks", b"-- caf\xc3\xa9  \nx = 1\t\n\ny = 2")
+put("editor_file", "cp1252", b"-- Ger\xe4t \x80 \x81\x8d\x8f\x90\x9d\r\nDspShow (\"\xb0\", \"\")\r\n")
+put("editor_file", "bom-then-cp1252", b"\xef\xbb\xbf\xe4\r\rlone cr\r")
+put("editor_file", "empty", b"")

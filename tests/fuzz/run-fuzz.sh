@@ -24,7 +24,7 @@ for t in "${targets[@]}"; do
   rm -rf "$work" && mkdir -p "$work/corpus"
   cp "$HERE/corpus/$t/"* "$work/corpus/" 2>/dev/null
   # The seeds alone, each once.
-  if ! "$bin" -runs=0 -artifact_prefix="$work/" "$HERE/corpus/$t" >"$work/regress.log" 2>  if ! "$bin" -runs=0 "$HERE/corpus/$t" >"$work/regress.log" 2>&1; then1; then
+  if ! "$bin" -runs=0 -artifact_prefix="$work/" "$HERE/corpus/$t" >"$work/regress.log" 2>&1; then
     echo "fuzz $t: a corpus input fails (see $work/regress.log)"
     failed+=("$t")
     continue
