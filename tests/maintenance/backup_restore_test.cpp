@@ -8,6 +8,7 @@
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/tree_files.h"
 
 #include <gtest/gtest.h>
 
@@ -20,24 +21,9 @@
 namespace mervo::maintenance {
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-// Relative path -> content of every file below `root` (links not followed).
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file() && !e.is_symlink())
-            m[e.path().lexically_relative(root).generic_string()] = slurp(e.path());
-    return m;
-}
+using mervo::test::slurp;
+using mervo::test::snapshot;
+using mervo::test::write;
 std::vector<std::string> names(const fs::path& folder) {
     std::vector<std::string> n;
     for (const auto& e : fs::directory_iterator(folder))

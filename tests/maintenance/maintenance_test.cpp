@@ -2,6 +2,7 @@
 #include "maintenance/maintenance.h"
 #include "maintenance/module_package.h"
 #include "maintenance/zip_package.h"
+#include "support/tree_files.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -21,24 +22,9 @@
 namespace mervo::maintenance {
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-// Relative path -> content of every file below `root`.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file())
-            m[e.path().lexically_relative(root).generic_string()] = slurp(e.path());
-    return m;
-}
+using mervo::test::slurp;
+using mervo::test::snapshot;
+using mervo::test::write;
 
 // A temporary folder with a copy of the demo's FSUIPC folder (plus a program file) in "sim".
 class DemoTree : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "maintenance/package_export.h"
 #include "maintenance/package_import.h"
 #include "maintenance/zip_package.h"
+#include "support/tree_files.h"
 #include "util/atomic_file.h"
 
 #include <archive.h>
@@ -24,16 +25,9 @@
 namespace mervo::maintenance {
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using mervo::test::slurp;
+using mervo::test::write;
+
 // Relative path -> content of every file below `root` ("/" for an empty folder).
 std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::map<std::string, std::string> m;

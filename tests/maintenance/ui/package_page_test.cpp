@@ -7,6 +7,7 @@
 #include "state/folders.h"
 #include "support/qt/ui_test.h"
 #include "support/scripted_dialogs.h"
+#include "support/tree_files.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -27,23 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file())
-            m[e.path().lexically_relative(root).generic_string()] = slurp(e.path());
-    return m;
-}
+using mervo::test::slurp;
+using mervo::test::snapshot;
+using mervo::test::write;
 uint32_t crc32(const std::string& data) {
     uint32_t c = 0xFFFFFFFFu;
     for (unsigned char b : data) {
