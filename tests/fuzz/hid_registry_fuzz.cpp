@@ -23,10 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     second.hidSysConfigLoad();
     FUZZ_CHECK(second.registry.count == first.registry.count, written);
     // Framework files are ASCII: the entries come back as their ASCII form, but for the IDs,
-    // which are keys and come back whole.
+    // which are keys, and the short names, which are kept as typed: they come back whole.
     for (size_t i = 0; i < first.registry.entries.size(); ++i) {
         FUZZ_CHECK(second.registry.entries[i][0] == first.registry.entries[i][0], written);
-        for (size_t k = 1; k < 8; ++k)
+        FUZZ_CHECK(second.registry.entries[i][1] == first.registry.entries[i][1], written);
+        for (size_t k = 2; k < 8; ++k)
             FUZZ_CHECK(second.registry.entries[i][k] == text::toAscii(first.registry.entries[i][k]),
                        written);
     }
