@@ -3,28 +3,6 @@
 #include "journeys/journey.h"
 
 namespace mervo::journey {
-namespace {
-
-const fs::path kMervo = fs::path(MERVO_BINARY_DIR) / "mervo";
-
-// "mervo FILE.lua" started beside the running copy, as the shell's file association starts it.
-std::optional<int> runSecondCopy(const DemoCopy& demo, const fs::path& file) {
-    ChildProcess p;
-    std::map<std::string, std::string> env = {
-        {"MERVO_FSUIPC_ENDPOINT", demo.endpoint.string()},
-        {"MERVO_HID", "standin"},
-        {"MERVO_INSTANCE_SOCKET", (demo.sockets / "instance").string()},
-    };
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        env["QT_QPA_PLATFORM"] = "offscreen";
-    if (!p.start({kMervo.string(), file.string()}, demo.modules, env,
-                 demo.root / "mervo-second.out"))
-        return std::nullopt;
-    return p.waitExit(15000);
-}
-
-} // namespace
-
 TEST_F(JourneyTest, EditorOpensAFileHandedOverByASecondCopy) {
     Mervo& first = startMervo("first");
     const fs::path actions =

@@ -9,22 +9,11 @@
 namespace mervo::journey {
 namespace {
 
-const fs::path kMervo = fs::path(MERVO_BINARY_DIR) / "mervo";
 constexpr const char* kBoeing = "SimObjects/Airplanes/Boeing 737-800 Demo/aircraft.cfg";
 
 // "mervo FILE.lua" beside the running copy: the file opens in its editor.
 bool openInEditor(const DemoCopy& demo, Mervo& m, const fs::path& file) {
-    ChildProcess p;
-    std::map<std::string, std::string> env = {
-        {"MERVO_FSUIPC_ENDPOINT", demo.endpoint.string()},
-        {"MERVO_HID", "standin"},
-        {"MERVO_INSTANCE_SOCKET", (demo.sockets / "instance").string()},
-    };
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        env["QT_QPA_PLATFORM"] = "offscreen";
-    if (!p.start({kMervo.string(), file.string()}, demo.modules, env,
-                 demo.root / "mervo-second.out") ||
-        p.waitExit(15000) != std::optional<int>(0))
+    if (runSecondCopy(demo, file) != std::optional<int>(0))
         return false;
     return m.waitFor(
         "lbEditorFile", [&](const Widget& w) { return w.text == file.string(); }, 15000);

@@ -95,6 +95,21 @@ std::string readFile(const fs::path& file) {
     return out.str();
 }
 
+std::optional<int> runSecondCopy(const DemoCopy& demo, const fs::path& file) {
+    ChildProcess p;
+    std::map<std::string, std::string> env = {
+        {"MERVO_FSUIPC_ENDPOINT", demo.endpoint.string()},
+        {"MERVO_HID", "standin"},
+        {"MERVO_INSTANCE_SOCKET", (demo.sockets / "instance").string()},
+    };
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        env["QT_QPA_PLATFORM"] = "offscreen";
+    if (!p.start({(fs::path(MERVO_BINARY_DIR) / "mervo").string(), file.string()}, demo.modules,
+                 env, demo.root / "mervo-second.out"))
+        return std::nullopt;
+    return p.waitExit(15000);
+}
+
 int countIn(const fs::path& file, const std::string& needle) {
     const std::string text = readFile(file);
     int n = 0;

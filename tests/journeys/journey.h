@@ -71,6 +71,10 @@ public:
     fs::path fsuipcLog() const { return modules / "fsuipc6.log"; }
 };
 
+// "mervo FILE.lua" started beside the running copy, as the shell's file association starts it:
+// its exit code, nullopt when it did not start or did not end within 15 s.
+std::optional<int> runSecondCopy(const DemoCopy& demo, const fs::path& file);
+
 // The stand-in serving the demo copy.
 class Standin {
 public:

@@ -123,22 +123,6 @@ TEST_F(UnsavedEditsJourney, ANewDeviceWaitsBesideTheEditsUntilTheyAreSaved) {
     ASSERT_EQ(m.close(), 0);
 }
 
-// "mervo FILE.lua" beside the running copy, which opens the file in its editor.
-std::optional<int> openInTheRunningCopy(const DemoCopy& demo, const fs::path& file) {
-    ChildProcess p;
-    std::map<std::string, std::string> env = {
-        {"MERVO_FSUIPC_ENDPOINT", demo.endpoint.string()},
-        {"MERVO_HID", "standin"},
-        {"MERVO_INSTANCE_SOCKET", (demo.sockets / "instance").string()},
-    };
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        env["QT_QPA_PLATFORM"] = "offscreen";
-    if (!p.start({(fs::path(MERVO_BINARY_DIR) / "mervo").string(), file.string()}, demo.modules,
-                 env, demo.root / "mervo-second.out"))
-        return std::nullopt;
-    return p.waitExit(15000);
-}
-
 TEST_F(UnsavedEditsJourney, ClosingWithAModifiedEditorTabCanBeCancelled) {
     Mervo& m = startMervo("close");
     ASSERT_TRUE(m.waitFor(
@@ -146,7 +130,7 @@ TEST_F(UnsavedEditsJourney, ClosingWithAModifiedEditorTabCanBeCancelled) {
     const fs::path actions =
         fs::canonical(demo->modules / "mervo" / "aircrafts" / "Boeing 737-800" / "actions.lua");
     const std::string before = readFile(actions);
-    ASSERT_EQ(openInTheRunningCopy(*demo, actions), std::optional<int>(0));
+    ASSERT_EQ(runSecondCopy(*demo, actions), std::optional<int>(0));
     ASSERT_TRUE(m.waitFor(
         "lbEditorFile", [&](const Widget& w) { return w.text == actions.string(); }, 15000));
 

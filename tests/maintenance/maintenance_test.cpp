@@ -2,6 +2,7 @@
 #include "maintenance/maintenance.h"
 #include "maintenance/module_package.h"
 #include "maintenance/zip_package.h"
+#include "support/tmpdir_setting.h"
 #include "support/tree_files.h"
 
 #include <archive.h>
@@ -305,24 +306,7 @@ TEST_F(DemoTree, ZipExportImportsAsTheSameModule) {
     EXPECT_EQ(snapshot(fresh / "mervo/aircrafts" / m), snapshot(working / "mervo/aircrafts" / m));
 }
 
-// TMPDIR for one scope, restored after.
-class TempDirSetting {
-public:
-    explicit TempDirSetting(const fs::path& dir) {
-        if (const char* old = std::getenv("TMPDIR"))
-            old_ = old;
-        setenv("TMPDIR", dir.c_str(), 1);
-    }
-    ~TempDirSetting() {
-        if (old_)
-            setenv("TMPDIR", old_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> old_;
-};
+using mervo::test::TempDirSetting;
 
 TEST_F(DemoTree, ZipIsReadWithoutUnpackingAsUnpackingWouldFindIt) {
     const std::string readme = "Module: Test Jet\r\nVersion: 1.2.3\r\nDate: 2026-01-02\r\n";

@@ -6,6 +6,7 @@
 #include "maintenance/package_export.h"
 #include "maintenance/package_import.h"
 #include "maintenance/zip_package.h"
+#include "support/tmpdir_setting.h"
 #include "support/tree_files.h"
 #include "util/atomic_file.h"
 
@@ -63,24 +64,7 @@ void storedZip(const fs::path& file,
     archive_write_free(a);
 }
 
-// TMPDIR for one scope, restored after.
-class TempDirSetting {
-public:
-    explicit TempDirSetting(const fs::path& dir) {
-        if (const char* old = std::getenv("TMPDIR"))
-            old_ = old;
-        setenv("TMPDIR", dir.c_str(), 1);
-    }
-    ~TempDirSetting() {
-        if (old_)
-            setenv("TMPDIR", old_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> old_;
-};
+using mervo::test::TempDirSetting;
 
 // A copy of the demo's FSUIPC folder in "sim/Modules", with its own temporary folder.
 class PackageTree : public ::testing::Test {
