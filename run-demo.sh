@@ -2,10 +2,23 @@
 # Sets everything up and runs the demo: a fresh working folder copied from share/demo, the
 # simulator stand-in started there and MERVO started in its FSUIPC folder. Without a display
 # MERVO runs under Xvfb for a while and a screenshot of the main window is saved.
+# ./run-demo.sh --screenshots FOLDER takes the user's manual's pictures instead.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 ./setup.sh build
+
+# --screenshots DIR: the user's manual's pictures, taken from the running program in a fresh
+# demo copy (the journey ManualPictures), at twice the screen scale for print.
+if [ "${1:-}" = "--screenshots" ]; then
+  OUT=${2:?"usage: ./run-demo.sh --screenshots FOLDER"}
+  mkdir -p "$OUT"
+  OUT=$(cd "$OUT" && pwd)
+  MERVO_MANUAL_PICTURES="$OUT" QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x2048x24" \
+    build/mervo_journeys --gtest_filter='ManualPictures.*'
+  echo "Pictures written to $OUT; rebuild (cmake --build build) to put them into the manual."
+  exit 0
+fi
 
 DEMO=${MERVO_DEMO_DIR:-$ROOT/demo-run}
 rm -rf "$DEMO"
@@ -15,6 +28,9 @@ MODULES="$DEMO/Prepar3D v5/Modules"
 # The interface pictures are drawn by the build.
 mkdir -p "$MODULES/mervo/data/images"
 cp -r build/pictures/. "$MODULES/mervo/data/images/"
+# The user's manual, built by the build, where the program and the installer expect it.
+mkdir -p "$MODULES/mervo/data/docs"
+cp build/docs/manual.pdf "$MODULES/mervo/data/docs/manual.pdf"
 cd "$MODULES"
 # Prepar3D's settings roots inside the demo: add-ons.cfg names the demo's add-on packages.
 export APPDATA="$DEMO/Settings/Roaming"

@@ -1,5 +1,7 @@
 # Test files that do not build for Windows, with the reason. Paths are matched as regexes.
 set(LINUX_ONLY_TESTS
+  # It reads the manual that the Linux build makes, with pdftotext.
+  "/tests/docs/manual_test\\.cpp$"
   # They load what we wrote in a real Lua 5.4, which Debian does not build for MinGW.
   "/tests/hid/hid_config_test\\.cpp$"
   "/tests/modules/module_dialog_test\\.cpp$"

@@ -234,6 +234,75 @@ QString commandLineHelp() {
     return out;
 }
 
+namespace {
+
+// Text for troff: backslashes and hyphens escaped, no line taken for a request.
+QString roff(QString t) {
+    t.replace('\\', "\\e").replace('-', "\\-");
+    if (t.startsWith('.') || t.startsWith('\''))
+        t.prepend("\\&");
+    return t;
+}
+
+QString manEntry(const Entry& e) {
+    QString head = "\\fB\\-\\-" + roff(QString::fromLatin1(e.name)) + "\\fR";
+    if (e.kind == Kind::Help)
+        head = "\\fB\\-h\\fR, " + head;
+    if (e.valueName)
+        head += " \\fI" + roff(QString::fromLatin1(e.valueName)) + "\\fR";
+    if (e.alias)
+        head += ", \\fB\\-\\-" + roff(QString::fromLatin1(e.alias)) + "\\fR";
+    return ".TP\n" + head + "\n" + roff(QString::fromLatin1(e.help)) + "\n";
+}
+
+} // namespace
+
+QString commandLineManPage(const QString& version, const QString& date) {
+    QString out = ".TH MERVO 1 \"" + date + "\" \"MERVO " + roff(version) +
+                  "\" \"User Commands\"\n"
+                  ".SH NAME\nmervo \\- companion program of the MERVO Lua framework for "
+                  "Prepar3D with FSUIPC\n"
+                  ".SH SYNOPSIS\n.B mervo\n[\\fIOPTION\\fR]... [\\fIFILE.lua\\fR]...\n"
+                  ".SH DESCRIPTION\n"
+                  "MERVO assigns joystick buttons, VRInsight MCP and CDU controls and Saitek "
+                  "panels to the actions of the MERVO Lua framework, which runs inside the "
+                  "simulator through FSUIPC; it shows the framework's log live, edits its Lua "
+                  "files and backs up and installs its folder tree.\n.PP\n"
+                  "Start it in the simulator's FSUIPC folder (its \\fIModules\\fR folder). "
+                  "Without a tool the GUI starts and opens each \\fIFILE.lua\\fR in its editor; "
+                  "a MERVO already running takes the files over. The tools below run without "
+                  "the GUI, one at a time, in the current folder.\n"
+                  ".SH TOOLS\n";
+    for (const auto& e : entries()) {
+        if (e.kind != Kind::Tool)
+            continue;
+        out += manEntry(e);
+        for (const auto& o : entries())
+            if (o.kind == Kind::ToolOption && std::string_view(o.owner) == e.name) {
+                out += ".RS\n" + manEntry(o) + ".RE\n";
+            }
+    }
+    out += ".SH GUI OPTIONS\n";
+    for (const auto& e : entries())
+        if (e.kind == Kind::Gui || e.kind == Kind::Help)
+            out += manEntry(e);
+    out += ".SH EXIT STATUS\n"
+           "0 when the tool did its work, 2 for a wrong command line (the error and the usage "
+           "are printed); each tool above names its other codes.\n"
+           ".SH FILES\n"
+           ".TP\n\\fImervo2.log\\fR\nMERVO's event log, in the FSUIPC folder.\n"
+           ".TP\n\\fImervo\\-cfg/system/mervo\\-gui.ini\\fR\nMERVO's own settings.\n"
+           ".TP\n\\fImervo\\-cfg/\\fR\nthe configuration files MERVO writes for the framework.\n"
+           ".TP\n\\fImervo/data/docs/manual.pdf\\fR\nthe user's manual.\n"
+           ".SH ENVIRONMENT\n"
+           ".TP\n\\fBMERVO_HID\\fR\n\\fBstandin\\fR uses the stand-in's virtual devices, "
+           "\\fBnone\\fR no devices.\n"
+           ".TP\n\\fBMERVO_FSUIPC_ENDPOINT\\fR\nthe folder where FSUIPC (or its stand-in) is "
+           "found on Linux.\n"
+           ".SH SEE ALSO\nThe user's manual, \\fImanual.pdf\\fR.\n";
+    return out;
+}
+
 std::optional<int> handleCommandLine(const QStringList& args, GuiOptions& gui) {
     QCommandLineParser p;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

@@ -24,4 +24,7 @@ std::optional<int> handleCommandLine(const QStringList& args, GuiOptions& gui);
 // The help text: every option and tool with one line each.
 QString commandLineHelp();
 
+// The Unix manual page (troff) from the same table as the help.
+QString commandLineManPage(const QString& version, const QString& date);
+
 } // namespace mervo

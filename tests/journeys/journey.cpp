@@ -214,6 +214,14 @@ DemoCopy::DemoCopy() {
     fs::create_directories(images);
     fs::copy(kBuild / "pictures", images,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The user's manual, where the installer puts it.
+    std::error_code ec;
+    if (fs::exists(kBuild / "docs" / "manual.pdf", ec)) {
+        fs::create_directories(modules / "mervo" / "data" / "docs");
+        fs::copy_file(kBuild / "docs" / "manual.pdf",
+                      modules / "mervo" / "data" / "docs" / "manual.pdf",
+                      fs::copy_options::overwrite_existing);
+    }
 }
 
 DemoCopy::~DemoCopy() {
@@ -313,6 +321,7 @@ bool Mervo::launch() {
         {"PROGRAMDATA", (demo_.root / "Settings" / "ProgramData").string()},
         {"LOCALAPPDATA", (demo_.root / "Settings" / "Local").string()},
     };
+    env.insert(extraEnv.begin(), extraEnv.end());
     // Xvfb gives the program a real window system; without a display it still runs.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         env["QT_QPA_PLATFORM"] = "offscreen";

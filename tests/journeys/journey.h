@@ -156,6 +156,8 @@ public:
 
     Lag startupLag;
     Lag runningLag;
+    // Variables added to the program's environment at the next launch.
+    std::map<std::string, std::string> extraEnv;
 
 private:
     void disconnect();

@@ -1,5 +1,7 @@
 #include "app/ui/gui_probe.h"
 
+#include "platform/instance_message.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -11,6 +13,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -19,6 +23,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -360,8 +365,75 @@ void clickDialogButton(const QString& text, const Reply& reply) {
     reply("err no button " + text.toStdString());
 }
 
+// The top-level window a picture is taken of: "main", "active" (the dialog in front) or a
+// window's object name.
+QWidget* pictureWindow(const QString& name) {
+    if (name == "main") {
+        // The Console is a main window too: the program's own carries the class name.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == QLatin1String(kMainWindowClass))
+                return top;
+        return mainWindow();
+    }
+    if (name == "active") {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return modal;
+        return QApplication::activeWindow();
+    }
+    QWidget* w = findWidget(name);
+    return w ? w->window() : nullptr;
+}
+
+// A picture of a window with a numbered callout on each named widget, for the user's manual:
+// an outline around the widget and its number in a disc at the outline's top-left corner.
+void takePicture(const QString& args, const Reply& reply) {
+    // Tabs separate the words when a path holds spaces.
+    const QStringList words =
+        args.split(args.contains('\t') ? QChar('\t') : QChar(' '), Qt::SkipEmptyParts);
+    if (words.size() < 2)
+        return reply("err usage: shot <file> <window> [widget ...]");
+    QWidget* top = pictureWindow(words[1]);
+    if (!top || !top->isVisible())
+        return reply("err no window " + words[1].toStdString());
+    QPixmap picture = top->grab();
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour(230, 81, 0);
+    const QRect bounds = top->rect();
+    for (int i = 2; i < words.size(); ++i) {
+        QWidget* w = nullptr;
+        for (QWidget* c : top->findChildren<QWidget*>(words[i]))
+            if (c->isVisible()) {
+                w = c;
+                break;
+            }
+        if (!w)
+            return reply("err no visible widget " + words[i].toStdString() + " in " +
+                         words[1].toStdString());
+        const QRect r = QRect(w->mapTo(top, QPoint(0, 0)), w->size()).adjusted(-2, -2, 2, 2);
+        p.setPen(QPen(colour, 2.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.intersected(bounds.adjusted(1, 1, -1, -1)), 4, 4);
+        const int radius = 11;
+        QPoint centre = r.topLeft();
+        centre.setX(std::clamp(centre.x(), radius + 1, bounds.width() - radius - 1));
+        centre.setY(std::clamp(centre.y(), radius + 1, bounds.height() - radius - 1));
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(colour);
+        p.drawEllipse(centre, radius, radius);
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(13);
+        p.setFont(f);
+        p.drawText(QRect(centre - QPoint(radius, radius), QSize(2 * radius, 2 * radius)),
+                   Qt::AlignCenter, QString::number(i - 1));
+    }
+    p.end();
+    reply(picture.save(words[0]) ? "ok" : "err cannot write " + words[0].toStdString());
+}
+
 std::string answer(const std::shared_ptr<GuiProbe::State>& s, const std::string& line) {
-    const size_t space = line.find(' ');
+    const size_t space = line.find_first_of(" \t");
     const std::string cmd = line.substr(0, space);
     const QString arg =
         space == std::string::npos ? QString() : QString::fromStdString(line.substr(space + 1));
@@ -403,6 +475,8 @@ std::string answer(const std::shared_ptr<GuiProbe::State>& s, const std::string&
                 return r("err no main window");
             r(m->grab().save(arg) ? "ok" : "err cannot write " + arg.toStdString());
         });
+    if (cmd == "shot")
+        return onGuiThread(s, [arg](const Reply& r) { takePicture(arg, r); });
     if (cmd == "key")
         return onGuiThread(s, [arg](const Reply& r) { pressKeys(arg, r); });
     if (cmd == "button")

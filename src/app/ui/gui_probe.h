@@ -23,6 +23,10 @@
 //                        the text of a message box
 //   button <text>        clicks a button of the active dialog
 //   grab <file>          saves a picture of the main window (for the README's screenshots)
+//   shot <file> <window> [widget ...]
+//                        saves a picture of a window ("main", "active" or a window's name)
+//                        with numbered callouts on the named widgets (the manual's pictures);
+//                        tabs in place of spaces when the file name holds spaces
 #pragma once
 
 #include <memory>

@@ -3,6 +3,7 @@
 #include "app/rtf_text.h"
 #include "app/ui/fonts.h"
 #include "app/ui/link_bridge.h"
+#include "app/ui/manual_link.h"
 #include "app/ui/sim_hot_keys.h"
 #include "app/ui/system_settings_view.h"
 #include "app/ui/viewer_window.h"
@@ -37,6 +38,7 @@
 #include "util/dialogs.h"
 #include "util/files.h"
 #include "util/text.h"
+#include "util/ui/open_document.h"
 #include "util/ui/picture_button.h"
 #include "util/ui/qt_text.h"
 #include "vri/ui/cdu_page.h"
@@ -48,7 +50,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -67,7 +68,6 @@
 #include <QSystemTrayIcon>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace mervo {
@@ -251,11 +251,7 @@ void MainWindow::buildUi() {
     reloadLabel_->setObjectName("lblReload");
     reloadLabel_->setCursor(Qt::PointingHandCursor);
     reloadLabel_->installEventFilter(this);
-    manualLabel_ = new QLabel("<a href=\"manual\">Manual PDF</a>");
-    manualLabel_->setObjectName("lblManual");
-    connect(manualLabel_, &QLabel::linkActivated, this, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qpath(programFolders().manualFile)));
-    });
+    manualLabel_ = new ManualLink;
     pollingLabel_ = new QLabel("Polling devices");
     pollingLabel_->setVisible(false);
     queueLabel_ = new QLabel;
@@ -1561,8 +1557,7 @@ bool MainWindow::eventFilter(QObject* o, QEvent* e) {
         }
         if (o == news_->viewport()) {
             if (me->modifiers() == Qt::ControlModifier) {
-                QDesktopServices::openUrl(
-                    QUrl::fromLocalFile(qpath(programFolders().docsFolder / "news.rtf")));
+                openDocument(programFolders().docsFolder / "news.rtf");
                 return true;
             }
             if (me->modifiers() == Qt::ShiftModifier) {

@@ -245,6 +245,8 @@ void ConsoleWindow::buildUi() {
         new ClickLabel(QString(), strip_, [this] { setBottomPanelShown(!bottomShown_); });
     watchesToggle_ =
         new ClickLabel(QString(), strip_, [this] { setWatchesPanelShown(!watchesShown_); });
+    bottomToggle_->setObjectName(QStringLiteral("lbPanelToggle"));
+    watchesToggle_->setObjectName(QStringLiteral("lbWatchesToggle"));
     pauseLabel_->setToolTip(QStringLiteral("Pause or resume the Console (Space)"));
     bottomToggle_->setToolTip(QStringLiteral("Show or hide the control panel (F3)"));
     watchesToggle_->setToolTip(QStringLiteral("Show or hide the watches (F4)"));
