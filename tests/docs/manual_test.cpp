@@ -109,20 +109,28 @@ TEST_F(ManualTest, HasATitlePageContentsAndPageNumbers) {
 TEST_F(ManualTest, ContentsNameEveryChapterWithTheRightPage) {
     const auto list = chapters();
     ASSERT_GE(list.size(), 13u) << "one file per chapter";
-    std::string contents;
-    for (size_t i = 1; i < pages.size() && pages[i].find("Contents") != std::string::npos; ++i)
-        contents += pages[i];
-    for (const auto& [file, heading] : list) {
-        ASSERT_FALSE(heading.empty()) << file << " has no '# ' heading";
-        // "Heading .... 12": the contents line, then the chapter on that page.
-        const std::regex line(
+    // "Heading .... 12": the contents line, then the chapter on that page.
+    auto entry = [](const std::string& heading) {
+        return std::regex(
             std::regex_replace(heading, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
             R"( +([0-9]+))");
+    };
+    // The contents run from page 2 up to the first chapter.
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(pages[1], first, entry(list.front().second))) << pages[1];
+    std::string contents;
+    for (size_t i = 1; i + 1 < std::stoul(first[1]) && i < pages.size(); ++i)
+        contents += pages[i];
+    EXPECT_NE(contents.find("Contents"), std::string::npos);
+    for (const auto& [file, heading] : list) {
+        ASSERT_FALSE(heading.empty()) << file << " has no '# ' heading";
+        const std::regex line = entry(heading);
         std::smatch m;
         ASSERT_TRUE(std::regex_search(contents, m, line)) << heading << " in:\n" << contents;
         const size_t page = std::stoul(m[1]);
         ASSERT_LE(page, pages.size()) << heading;
-        EXPECT_NE(pages[page - 1].find(heading), std::string::npos)
+        // A long heading may wrap on its page.
+        EXPECT_NE(squeezed(pages[page - 1]).find(squeezed(heading)), std::string::npos)
             << heading << " is not on page " << page;
     }
 }
