@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -93,8 +94,13 @@ void placePictures(QTextDocument& doc, const QDir& dir, double textWidth, double
             height = pageHeight * 0.62;
             width = height * image.width() / image.height();
         }
-        p.format.setWidth(width);
-        p.format.setHeight(height);
+        // The layout scales image sizes from the screen's resolution to the printer's.
+        const double screenDpi = QGuiApplication::primaryScreen()
+                                     ? QGuiApplication::primaryScreen()->logicalDotsPerInchY()
+                                     : 96.0;
+        const double toFormat = screenDpi / kResolution;
+        p.format.setWidth(width * toFormat);
+        p.format.setHeight(height * toFormat);
         QTextCursor c(&doc);
         c.setPosition(p.position);
         c.setPosition(p.position + p.length, QTextCursor::KeepAnchor);
