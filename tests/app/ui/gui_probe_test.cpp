@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTemporaryDir>
@@ -136,6 +137,42 @@ private slots:
         QVERIFY2(answers[7].find("index=1 count=2 text=  two") != std::string::npos,
                  answers[7].c_str());
         QCOMPARE(answers[8], std::string("err no widget nothing"));
+    }
+
+    // The manual's pictures: the named window, a numbered disc on each named widget's
+    // corner, and a clear refusal of a widget that is not there.
+    void takesAPictureWithCallouts() {
+        QWidget window;
+        window.setObjectName("frmPicture");
+        window.setStyleSheet("background: white;");
+        window.setFixedSize(300, 200);
+        auto* go = new QPushButton("Go", &window);
+        go->setObjectName("btnGo");
+        go->setGeometry(150, 100, 80, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        GuiProbe probe(path_);
+        const std::string file = (dir_.path() + "/with space.png").toStdString();
+        std::vector<std::string> answers;
+        std::atomic<bool> done = false;
+        std::thread client([&] {
+            answers.push_back(ask(path_, "shot\t" + file + "\tfrmPicture\tbtnGo"));
+            answers.push_back(ask(path_, "shot\t" + file + "\tfrmPicture\tbtnNone"));
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        client.join();
+        QCOMPARE(answers[0], std::string("ok"));
+        QCOMPARE(answers[1], std::string("err no visible widget btnNone in frmPicture"));
+        const QImage picture(QString::fromStdString(file));
+        QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(300, 200));
+        // The disc sits on the button's top-left corner (less the outline's margin).
+        const QColor disc = picture.pixelColor(QPoint(148 + 5, 98) * picture.devicePixelRatio());
+        QVERIFY2(disc.red() > 200 && disc.green() < 120 && disc.blue() < 60,
+                 qPrintable(disc.name()));
+        QCOMPARE(picture.pixelColor(QPoint(20, 180) * picture.devicePixelRatio()),
+                 QColor(Qt::white));
     }
 
 private:
