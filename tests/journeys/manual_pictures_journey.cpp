@@ -109,8 +109,17 @@ TEST_F(ManualPictures, EveryPageFromTheRunningProgram) {
     shoot(m, "cdu-page.png", "main",
           {"shpCDU2_KEYA", "lbCDU2_KEYA", "edtCDU2_Ident", "gbPresetsCDU2"});
 
-    // The module dialog.
+    // The module dialog, filled in for the demo's Cessna, which has no module yet.
     open(m, "btnNewModule", "frmNewModule");
+    for (const auto& [field, keys] :
+         {std::pair<const char*, std::vector<std::string>>{
+              "edtModuleName", {"Shift+C", "E, S, S, N", "A, Space, 1, 7", "2"}},
+          {"edtSearchString", {"C, E, S, S", "N, A"}}}) {
+        ASSERT_TRUE(m.click(field)) << field;
+        for (const auto& k : keys)
+            ASSERT_TRUE(m.key(k)) << k;
+    }
+    ASSERT_TRUE(m.waitFor("btnCreate", [](const Widget& w) { return w.enabled; }));
     shoot(m, "module-dialog.png", "frmNewModule",
           {"edtModuleName", "edtSearchString", "lbxAircraftFolders", "rbTemplate", "cbbExisting",
            "btnCreate"});
