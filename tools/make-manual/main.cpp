@@ -45,6 +45,29 @@ void fail(const QString& message) {
     std::fprintf(stderr, "make-manual: %s\n", qPrintable(message));
 }
 
+// Markdown takes "<word" outside code as HTML, which swallows the text after it: such a line
+// is refused, naming the file and line.
+bool hasRawHtml(const QString& name, const QString& text) {
+    static const QRegularExpression code("`[^`]*`");
+    static const QRegularExpression tag("</?[A-Za-z]");
+    const QStringList lines = text.split('\n');
+    bool fenced = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (line.trimmed().startsWith("```"))
+            fenced = !fenced;
+        if (fenced || line.startsWith("    "))
+            continue;
+        if (QString(line).remove(code).contains(tag)) {
+            fail(QString("%1:%2: text in angle brackets is read as HTML; write it in backticks")
+                     .arg(name)
+                     .arg(i + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
 QString readChapters(const QDir& dir, bool* ok) {
     QString all;
     const QStringList files = dir.entryList({"[0-9][0-9]-*.md"}, QDir::Files, QDir::Name);
@@ -59,7 +82,10 @@ QString readChapters(const QDir& dir, bool* ok) {
             *ok = false;
             continue;
         }
-        all += QString::fromUtf8(f.readAll()) + "\n\n";
+        const QString text = QString::fromUtf8(f.readAll());
+        if (hasRawHtml(name, text))
+            *ok = false;
+        all += text + "\n\n";
     }
     return all;
 }
