@@ -58,7 +58,8 @@ struct Entry {
     bool repeatable = false;
     int (*run)(const ToolArgs&) = nullptr;
     const char* alias = nullptr;
-    int positionals = 0; // words after the options that the tool takes
+    int positionals = 0;                   // words after the options that the tool takes
+    const char* positionalNames = nullptr; // their names, for the help
 };
 
 std::vector<std::string> consoleArgs(const ToolArgs& a) {
@@ -125,13 +126,12 @@ const std::vector<Entry>& entries() {
              return vri::runVriCheck(std::filesystem::current_path(), std::cout);
          }},
         {Kind::Tool, "vri-convert", "MODULE",
-         "convert MODULE's MCP file of panel type FROM (1, 2, 3) to type TO given after it",
-         nullptr, false,
+         "convert MODULE's MCP file from panel type FROM to type TO (1, 2 or 3)", nullptr, false,
          [](const ToolArgs& a) {
              return vri::runVriConvert(std::filesystem::current_path(), a.value("vri-convert"),
                                        a.positional(0), a.positional(1), std::cout, std::cerr);
          },
-         nullptr, 2},
+         nullptr, 2, "FROM TO"},
         {Kind::Tool, "backup", "TARGET",
          "back up this FSUIPC folder into a dated folder in TARGET and print it (exit 0 done, 1 "
          "failed, 2 done but links leading outside left out)",
@@ -151,14 +151,14 @@ const std::vector<Entry>& entries() {
          }},
         {Kind::ToolOption, "force", nullptr, "also install an older version of the module",
          "import-module"},
-        {Kind::Tool, "export-module", "MODULE",
-         "export MODULE as a package into the folder TARGET given after it", nullptr, false,
+        {Kind::Tool, "export-module", "MODULE", "export MODULE as a package into the folder TARGET",
+         nullptr, false,
          [](const ToolArgs& a) {
              return maintenance::runExportTool(std::filesystem::current_path(),
                                                a.value("export-module"), a.positional(0),
                                                a.isSet("zip"), std::cout, std::cerr);
          },
-         nullptr, 1},
+         nullptr, 1, "TARGET"},
         {Kind::ToolOption, "zip", nullptr, "write the package as a .zip file", "export-module"},
         {Kind::Gui, "screenshot", "FILE", "save a picture of the main window to FILE, then quit"},
         {Kind::Gui, "screenshot-delay", "MS", "wait MS milliseconds before the screenshot (4000)"},
@@ -214,9 +214,11 @@ QString commandLineHelp() {
         left += dashed(e.name);
         if (e.valueName)
             left += " " + QString::fromLatin1(e.valueName);
+        if (e.positionalNames)
+            left += " " + QString::fromLatin1(e.positionalNames);
         if (e.alias)
             left += ", " + dashed(e.alias);
-        out += left.leftJustified(30) + " " + QString::fromLatin1(e.help) + "\n";
+        out += left.leftJustified(31) + " " + QString::fromLatin1(e.help) + "\n";
     };
     out += "Tools (one at a time, without the GUI):\n";
     for (const auto& e : entries()) {
@@ -250,6 +252,8 @@ QString manEntry(const Entry& e) {
         head = "\\fB\\-h\\fR, " + head;
     if (e.valueName)
         head += " \\fI" + roff(QString::fromLatin1(e.valueName)) + "\\fR";
+    if (e.positionalNames)
+        head += " \\fI" + roff(QString::fromLatin1(e.positionalNames)) + "\\fR";
     if (e.alias)
         head += ", \\fB\\-\\-" + roff(QString::fromLatin1(e.alias)) + "\\fR";
     return ".TP\n" + head + "\n" + roff(QString::fromLatin1(e.help)) + "\n";
