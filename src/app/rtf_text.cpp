@@ -94,8 +94,10 @@ public:
             if (c == '{' || c == '}')
                 flushBytes();
             if (c == '{') {
-                if (stack.size() > 1000)
-                    break; // hostile nesting
+                if (stack.size() > kMaxDepth) {
+                    skipGroup();
+                    continue;
+                }
                 stack.push_back(stack.back());
                 ++i_;
                 // "{\*\dest ...}" is an optional destination we do not know.
@@ -128,6 +130,24 @@ public:
     }
 
 private:
+    // No real document nests this deep; a deeper group (text and all) is passed over, and
+    // reading goes on after its end.
+    static constexpr size_t kMaxDepth = 1000;
+
+    void skipGroup() {
+        size_t depth = 0;
+        while (i_ < s_.size()) {
+            const char c = s_[i_++];
+            if (c == '\\')
+                ++i_; // "\{" and "\}" are text, no group
+            else if (c == '{')
+                ++depth;
+            else if (c == '}' && --depth == 0)
+                return;
+        }
+        i_ = s_.size();
+    }
+
     void controlWord(GroupState& g, size_t& pendingSkip) {
         if (i_ >= s_.size())
             return;

@@ -5,6 +5,7 @@
 #include "util/text_encoding.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace mervo {
@@ -65,28 +66,39 @@ std::string editorTabCaption(const std::filesystem::path& file) {
     return text::pathToUtf8(file.filename());
 }
 
-std::vector<FunctionListItem> editorFunctionsList(const std::vector<std::string>& lines) {
-    std::vector<FunctionListItem> items;
-    bool headerSeen = false;
-    auto addHeader = [&](std::string text) {
-        if (headerSeen)
-            items.push_back({"", true});
-        headerSeen = true;
-        items.push_back({text::toUpper(text), true});
-    };
-    for (const std::string& line : lines) {
-        if (line.find("-- ## ") != std::string::npos) {
-            std::string t = line;
+namespace {
+
+// Each line of `text` as text::splitLines cuts it (CR LF, LF or a lone CR; a final break adds
+// no empty line), as a view.
+template <class F> void forEachLine(std::string_view text, F&& f) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            f(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        f(text.substr(start));
+}
+
+class FunctionsListBuilder {
+public:
+    void add(std::string_view line) {
+        if (line.find("-- ## ") != std::string_view::npos) {
+            std::string t(line);
             eraseAll(t, "#");
             eraseAll(t, "--");
             addHeader(text::trim(t));
-        } else if (line.find("-- $$ ") != std::string::npos) {
-            std::string t = line;
+        } else if (line.find("-- $$ ") != std::string_view::npos) {
+            std::string t(line);
             eraseAll(t, "$");
             eraseAll(t, "--");
             addHeader("-- " + text::trim(t));
         } else if (text::trimView(line).starts_with("function")) {
-            std::string t = line;
+            std::string t(line);
             replaceFirst(t, "function", "");
             eraseAll(t, " ");
             const size_t paren = t.find('(');
@@ -94,7 +106,31 @@ std::vector<FunctionListItem> editorFunctionsList(const std::vector<std::string>
             items.push_back({"     " + t, false});
         }
     }
-    return items;
+    std::vector<FunctionListItem> items;
+
+private:
+    void addHeader(const std::string& text) {
+        if (headerSeen_)
+            items.push_back({"", true});
+        headerSeen_ = true;
+        items.push_back({text::toUpper(text), true});
+    }
+    bool headerSeen_ = false;
+};
+
+} // namespace
+
+std::vector<FunctionListItem> editorFunctionsList(const std::vector<std::string>& lines) {
+    FunctionsListBuilder b;
+    for (const std::string& line : lines)
+        b.add(line);
+    return std::move(b.items);
+}
+
+std::vector<FunctionListItem> editorFunctionsListOf(std::string_view text) {
+    FunctionsListBuilder b;
+    forEachLine(text, [&](std::string_view line) { b.add(line); });
+    return std::move(b.items);
 }
 
 std::vector<std::string> functionSearchTexts(std::string_view itemText) {
@@ -106,8 +142,10 @@ std::vector<std::string> functionSearchTexts(std::string_view itemText) {
     return {"function " + t, "function  " + t, t};
 }
 
-std::string syntaxCheckFileText(const std::vector<std::string>& lines,
-                                const std::filesystem::path& systemFolder) {
+namespace {
+
+// The five header lines that load the framework's modules.
+std::string checkFileHeader(const std::filesystem::path& systemFolder) {
     std::string folder = text::pathToUtf8(systemFolder);
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
         folder += static_cast<char>(std::filesystem::path::preferred_separator);
@@ -118,33 +156,123 @@ std::string syntaxCheckFileText(const std::vector<std::string>& lines,
             quoted += '\\';
         quoted += c;
     }
-    std::vector<std::string> all{"require(\"ipc\")", "require(\"event\")", "require(\"com\")",
-                                 "function require () a = a end", "dofile(\"" + quoted + "\")"};
+    // The header keeps the folder's bytes so that dofile finds it.
+    return "require(\"ipc\")\r\nrequire(\"event\")\r\nrequire(\"com\")\r\n"
+           "function require () a = a end\r\ndofile(\"" +
+           quoted + "\")\r\n";
+}
+
+// The check file is 7-bit: a character outside ASCII is as legal as a "?" in its place (in
+// strings and comments only), so the answer is the same.
+void appendCheckLine(std::string& out, std::string_view line) {
+    if (std::all_of(line.begin(), line.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        out += line;
+    else
+        out += text::toAscii(line);
+    out += "\r\n";
+}
+
+} // namespace
+
+std::string syntaxCheckFileText(const std::vector<std::string>& lines,
+                                const std::filesystem::path& systemFolder) {
+    std::string out = checkFileHeader(systemFolder);
     for (const std::string& l : lines)
-        all.push_back(l);
-    // The check file is 7-bit: a character outside ASCII is as legal as a "?" in its place (in
-    // strings and comments only), so the answer is the same. The header keeps the folder's
-    // bytes so that dofile finds it.
-    std::string out;
-    for (size_t i = 0; i < all.size(); ++i)
-        out += (i < kCheckHeaderLines ? all[i] : text::toAscii(all[i])) + "\r\n";
+        appendCheckLine(out, l);
     return out;
 }
+
+std::string syntaxCheckFileTextOf(std::string_view text,
+                                  const std::filesystem::path& systemFolder) {
+    std::string out = checkFileHeader(systemFolder);
+    out.reserve(out.size() + text.size() + text.size() / 16);
+    forEachLine(text, [&](std::string_view line) { appendCheckLine(out, line); });
+    return out;
+}
+
+namespace {
+
+constexpr std::string_view kCheckName = "tmp.lua";
+
+bool isPathBreak(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '<' || c == '"' || c == '\'' ||
+           c == '(';
+}
+
+// "N" of the check file as the editor's line; lines of the header stay as they are.
+std::string editorLineText(int checkLine) {
+    return std::to_string(checkLine > kCheckHeaderLines ? checkLine - kCheckHeaderLines
+                                                        : checkLine);
+}
+
+// Every "tmp.lua:N" (with whatever path the interpreter put before it) as "<name>:<line>".
+// True when the text held one.
+bool mapCheckLocations(std::string& s, const SyntaxCheckContext& c) {
+    bool found = false;
+    for (size_t at = s.find(kCheckName); at != std::string::npos; at = s.find(kCheckName, at)) {
+        const size_t colon = at + kCheckName.size();
+        size_t digits = colon + 1;
+        while (digits < s.size() && std::isdigit(static_cast<unsigned char>(s[digits])))
+            ++digits;
+        if (colon >= s.size() || s[colon] != ':' || digits == colon + 1) {
+            at = colon;
+            continue;
+        }
+        size_t from = at;
+        while (from > 0 && !isPathBreak(s[from - 1]))
+            --from;
+        const int line =
+            parseInt(std::string_view(s).substr(colon + 1, digits - colon - 1)).value_or(0);
+        const std::string mapped =
+            (line > kCheckHeaderLines ? c.fileName : std::string(kCheckName)) + ":" +
+            editorLineText(line);
+        s.replace(from, digits - from, mapped);
+        at = from + mapped.size();
+        found = true;
+    }
+    return found;
+}
+
+// "line N" in a message about the check file: Lua's "(to close 'function' at line 6)" and
+// "(starting at line 6)".
+void mapLineWords(std::string& s) {
+    static constexpr std::string_view kWord = "line ";
+    for (size_t at = s.find(kWord); at != std::string::npos; at = s.find(kWord, at)) {
+        const size_t from = at + kWord.size();
+        size_t to = from;
+        while (to < s.size() && std::isdigit(static_cast<unsigned char>(s[to])))
+            ++to;
+        const bool word = at == 0 || !std::isalnum(static_cast<unsigned char>(s[at - 1]));
+        if (to == from || !word) {
+            at = from;
+            continue;
+        }
+        const std::string mapped =
+            editorLineText(parseInt(std::string_view(s).substr(from, to - from)).value_or(0));
+        s.replace(from, to - from, mapped);
+        at = from + mapped.size();
+    }
+}
+
+} // namespace
 
 SyntaxCheckReport interpretCheckOutput(std::string output, const SyntaxCheckContext& context) {
     SyntaxCheckReport r;
     // The interpreter's line ends depend on the platform; the rules below read CR LF.
     replaceAll(output, "\r\n", "\n");
     replaceAll(output, "\n", "\r\n");
-    if (context.checkFileName != "tmp.lua")
-        replaceAll(output, context.checkFileName, "tmp.lua");
+    if (!context.checkFilePath.empty() && context.checkFilePath != context.checkFileName)
+        replaceAll(output, context.checkFilePath, context.checkFileName);
+    if (context.checkFileName != kCheckName)
+        replaceAll(output, context.checkFileName, kCheckName);
     if (text::trimView(output).empty()) {
         r.ok = true;
         return r;
     }
 
     std::string detail;
-    const size_t at = output.find("tmp.lua");
+    const size_t at = output.find(kCheckName);
     if (at != std::string::npos) {
         const size_t start = std::min(output.size(), at + 8);
         const size_t cr = output.find('\r', start);
@@ -154,8 +282,11 @@ SyntaxCheckReport interpretCheckOutput(std::string output, const SyntaxCheckCont
         const auto reported =
             colon == std::string::npos ? std::nullopt : parseInt(taken.substr(0, colon));
         if (reported) {
-            r.errorLine = *reported - kCheckHeaderLines;
-            detail = std::to_string(r.errorLine) + " " + taken.substr(colon + 1);
+            r.errorLine = std::max(0, *reported - kCheckHeaderLines);
+            std::string rest = taken.substr(colon + 1);
+            if (*reported > kCheckHeaderLines)
+                mapLineWords(rest);
+            detail = editorLineText(*reported) + " " + rest;
         } else {
             detail = taken;
         }
@@ -165,17 +296,41 @@ SyntaxCheckReport interpretCheckOutput(std::string output, const SyntaxCheckCont
     }
 
     if (text::toLower(output).find("traceback:") != std::string::npos) {
-        std::string t = output;
-        eraseAllIgnoringCase(t, context.workingFolder);
-        const std::string sep(1, context.separator);
-        const std::string luaFolder = sep + "mervo" + sep + "lua" + sep;
-        replaceFirst(t, "\r\n\t[C]: ?", "");
-        replaceFirst(t, luaFolder + context.interpreterName + ": ", "");
-        replaceFirst(t, luaFolder + "tmp.lua:", "\r\nLine: ");
-        replaceFirst(t, ": ", ":\r\n\t");
+        // The first line names the place and the error: "<name>, line N:", then the error on
+        // a line of its own; the traceback's places name the file and its editor lines.
+        std::vector<std::string> lines = text::splitLines(output);
         r.lines.push_back("");
-        for (auto& l : text::splitLines(t))
+        bool first = true;
+        for (std::string& l : lines) {
+            const std::string t = text::trim(l);
+            if (t == "[C]: ?" || t == "[C]: in ?")
+                continue;
+            eraseAllIgnoringCase(l, context.workingFolder);
+            if (first) {
+                first = false;
+                const size_t place = l.find(kCheckName);
+                const size_t colon = place == std::string::npos
+                                         ? std::string::npos
+                                         : l.find(':', place + kCheckName.size() + 1);
+                const auto n = colon == std::string::npos
+                                   ? std::nullopt
+                                   : parseInt(std::string_view(l).substr(
+                                         place + kCheckName.size() + 1,
+                                         colon - place - kCheckName.size() - 1));
+                if (n) {
+                    std::string message = text::trim(l.substr(colon + 1));
+                    if (*n > kCheckHeaderLines)
+                        mapLineWords(message);
+                    r.lines.push_back(
+                        (*n > kCheckHeaderLines ? context.fileName : std::string(kCheckName)) +
+                        ", line " + editorLineText(*n) + ":");
+                    r.lines.push_back("\t" + message);
+                    continue;
+                }
+            }
+            mapCheckLocations(l, context);
             r.lines.push_back(l);
+        }
     } else {
         for (auto& l : text::splitLines("Line " + detail))
             r.lines.push_back(l);

@@ -24,6 +24,9 @@ struct FunctionListItem {
     bool bold = false;
 };
 std::vector<FunctionListItem> editorFunctionsList(const std::vector<std::string>& lines);
+// The same from the whole text, its lines cut as text::splitLines cuts them, without a copy of
+// each (a large module has a hundred thousand).
+std::vector<FunctionListItem> editorFunctionsListOf(std::string_view text);
 // What a click on an item looks for, in order; the first hit wins. Empty for an empty item.
 std::vector<std::string> functionSearchTexts(std::string_view itemText);
 
@@ -32,6 +35,7 @@ std::vector<std::string> functionSearchTexts(std::string_view itemText);
 inline constexpr int kCheckHeaderLines = 5;
 std::string syntaxCheckFileText(const std::vector<std::string>& lines,
                                 const std::filesystem::path& systemFolder);
+std::string syntaxCheckFileTextOf(std::string_view text, const std::filesystem::path& systemFolder);
 
 // What the output box shows after a check, and the editor line to mark (0: none).
 struct SyntaxCheckReport {
@@ -41,10 +45,14 @@ struct SyntaxCheckReport {
 };
 struct SyntaxCheckContext {
     std::string checkFileName = "tmp.lua"; // the file actually run; reported as "tmp.lua"
+    std::string checkFilePath;             // its whole path, as the interpreter was given it
     std::string workingFolder;             // the program's folder, removed from tracebacks
     char separator = '\\';
     std::string interpreterName = "lua.exe";
+    std::string fileName = "tmp.lua"; // the checked file's own name, shown in the message
 };
+// The message speaks of the editor's lines: every place in the check file ("tmp.lua:17",
+// "at line 17") is given as the file's own name and editor line ("actions.lua:12").
 SyntaxCheckReport interpretCheckOutput(std::string output, const SyntaxCheckContext& context);
 inline constexpr std::string_view kSyntaxOk = "Syntax Ok!";
 inline constexpr std::string_view kSyntaxError = "Syntax error!";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -31,10 +32,11 @@ struct WordList {
 
 const std::array<WordList, 5>& wordLists() {
     static const std::array<WordList, 5> lists{{
+        // Every Lua keyword, and the old library calls the framework's files still use.
         {TSynLua::Structure,
-         {"and", "break",   "do",       "dostring", "else", "elseif", "end",   "false",
-          "for", "foreach", "foreachi", "function", "if",   "in",     "local", "not",
-          "or",  "repeat",  "return",   "then",     "true", "until",  "while"}},
+         {"and",     "break",    "do",       "dostring", "else", "elseif", "end",   "false", "for",
+          "foreach", "foreachi", "function", "goto",     "if",   "in",     "local", "nil",   "not",
+          "or",      "repeat",   "return",   "then",     "true", "until",  "while"}},
         {TSynLua::ReservedWord, {"mervo"}},
         {TSynLua::DisplayFunction, {"Dsp0", "Dsp1", "DspALT", "DspHDG", "DspShow", "DspSPD"}},
         {TSynLua::FrameworkCall,
@@ -125,6 +127,10 @@ bool isLetter(char16_t c) {
 
 bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
+}
+
+bool isHexDigit(char16_t c) {
+    return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 bool isLineEnd(char16_t c) {
@@ -224,23 +230,90 @@ std::string TSynLua::getKeyWords() const {
     return out;
 }
 
-// The comment runs through the next "--]]" (back to normal) or to the end of the line.
-void TSynLua::multiLineComment(size_t from) {
-    size_t end = line_.size();
-    for (size_t i = from; i < line_.size(); ++i)
-        if (isLineEnd(line_[i])) {
-            end = i;
-            break;
-        }
-    const size_t close = line_.substr(0, end).find(u"--]]", from);
-    if (close == std::u16string_view::npos) {
-        run_ = end;
-        range_ = InCommentMulti;
-    } else {
-        run_ = close + 4;
-        range_ = Normal;
+int TSynLua::rangeForNextLine() const {
+    switch (rangeState(range_)) {
+    case InCommentMulti:
+    case InLongString:
+    case InStringNext:
+    case InString2Next:
+        return range_;
+    default:
+        return Normal;
     }
-    kind_ = CommentMulti;
+}
+
+int TSynLua::openingLevel(size_t i) const {
+    if (at(i) != u'[')
+        return -1;
+    size_t j = i + 1;
+    while (at(j) == u'=')
+        ++j;
+    if (at(j) != u'[')
+        return -1;
+    // Levels beyond what the range can hold are never written; they count as the highest.
+    return static_cast<int>(std::min<size_t>(j - i - 1, INT_MAX >> kStateBits));
+}
+
+void TSynLua::longBracket(size_t from, int state, int level, int kind) {
+    kind_ = kind;
+    size_t end = from;
+    while (!isLineEnd(at(end)))
+        ++end;
+    for (size_t i = from; i < end; ++i) {
+        if (line_[i] != u']')
+            continue;
+        size_t j = i + 1;
+        while (j < end && line_[j] == u'=')
+            ++j;
+        if (j < end && line_[j] == u']' &&
+            static_cast<int>(std::min<size_t>(j - i - 1, INT_MAX >> kStateBits)) == level) {
+            run_ = j + 1;
+            range_ = Normal;
+            return;
+        }
+    }
+    run_ = end;
+    range_ = state | (level << kStateBits);
+}
+
+void TSynLua::shortString(size_t from, char16_t quote) {
+    kind_ = quote == u'"' ? String2 : String;
+    size_t i = from;
+    while (!isLineEnd(at(i)) && at(i) != quote) {
+        if (at(i) != u'\\') {
+            ++i;
+            continue;
+        }
+        ++i;
+        if (isLineEnd(at(i))) {
+            // "\" before the line break: the break is part of the string, which goes on.
+            run_ = i;
+            range_ = quote == u'"' ? InString2Next : InStringNext;
+            return;
+        }
+        if (at(i) == u'z') {
+            // "\z" skips the blanks after it, line breaks included.
+            ++i;
+            while (!isLineEnd(at(i)) &&
+                   (at(i) == u' ' || at(i) == u'\t' || at(i) == u'\v' || at(i) == u'\f'))
+                ++i;
+            if (isLineEnd(at(i))) {
+                run_ = i;
+                range_ = quote == u'"' ? InString2Next : InStringNext;
+                return;
+            }
+            continue;
+        }
+        ++i; // the escaped character, a quote or a backslash included
+    }
+    if (at(i) == quote) {
+        run_ = i + 1;
+        range_ = Normal;
+    } else {
+        // Unfinished: Lua reports it; the colour stops with the line.
+        run_ = i;
+        range_ = quote == u'"' ? InString2 : InString;
+    }
 }
 
 void TSynLua::next() {
@@ -249,9 +322,6 @@ void TSynLua::next() {
     if (c == u'\0') {
         eol_ = true;
         kind_ = EndOfLine;
-        // A string or line comment cut by the line end does not go on in the next line.
-        if (range_ != InCommentMulti)
-            range_ = Normal;
         return;
     }
     if (c == u'\r') {
@@ -264,9 +334,21 @@ void TSynLua::next() {
         kind_ = Space;
         return;
     }
-    if (range_ == InCommentMulti) {
-        multiLineComment(run_);
+    switch (rangeState(range_)) {
+    case InCommentMulti:
+        longBracket(run_, InCommentMulti, rangeLevel(range_), CommentMulti);
         return;
+    case InLongString:
+        longBracket(run_, InLongString, rangeLevel(range_), String);
+        return;
+    case InStringNext:
+        shortString(run_, u'\'');
+        return;
+    case InString2Next:
+        shortString(run_, u'"');
+        return;
+    default:
+        break;
     }
     if (c <= 32) {
         do
@@ -277,19 +359,15 @@ void TSynLua::next() {
     }
     switch (c) {
     case u'\'':
-    case u'"': {
-        ++run_;
-        while (!isLineEnd(at(run_)) && at(run_) != c)
-            ++run_;
-        if (at(run_) == c) {
-            ++run_;
-            range_ = Normal;
-        } else {
-            range_ = c == u'"' ? InString2 : InString;
-        }
-        kind_ = c == u'"' ? String2 : String;
+    case u'"':
+        shortString(run_ + 1, c);
         return;
-    }
+    case u'[':
+        if (const int level = openingLevel(run_); level >= 0) {
+            longBracket(run_ + 2 + static_cast<size_t>(level), InLongString, level, String);
+            return;
+        }
+        break;
     case u'(':
     case u')':
     case u'*':
@@ -304,46 +382,60 @@ void TSynLua::next() {
         kind_ = Operator;
         return;
     case u'-':
-        if (at(run_ + 1) == u'-' && at(run_ + 2) == u'[' && at(run_ + 3) == u'[') {
-            multiLineComment(run_ + 4);
-            return;
-        }
-        if (at(run_ + 1) == u'-' && at(run_ + 2) == u'[') {
+        if (at(run_ + 1) != u'-') {
             ++run_;
-            kind_ = Identifier;
+            kind_ = Operator;
             return;
         }
-        if (at(run_ + 1) == u'-') {
-            run_ += 2;
-            while (!isLineEnd(at(run_)) && at(run_) != u'}')
-                ++run_;
-            if (at(run_) == u'}') {
-                ++run_;
-                range_ = Normal;
-            } else {
-                range_ = InComment;
-            }
-            kind_ = Comment;
+        if (const int level = openingLevel(run_ + 2); level >= 0) {
+            longBracket(run_ + 4 + static_cast<size_t>(level), InCommentMulti, level, CommentMulti);
             return;
         }
-        ++run_;
-        kind_ = Operator;
+        while (!isLineEnd(at(run_)))
+            ++run_;
+        range_ = Normal;
+        kind_ = Comment;
         return;
     default:
         break;
     }
-    if (isDigit(c)) {
-        do
+    if (isDigit(c) || (c == u'.' && isDigit(at(run_ + 1)))) {
+        // Lua's numeral: hex digits and dots, an exponent mark with its sign ("e", or "p"
+        // after "0x"), and a letter touching the end (which makes it malformed, but one token).
+        const bool hex = c == u'0' && (at(run_ + 1) == u'x' || at(run_ + 1) == u'X');
+        if (hex)
+            run_ += 2;
+        else
             ++run_;
-        while (isDigit(at(run_)) || at(run_) == u'.' || at(run_) == u'x' ||
-               (at(run_) >= u'a' && at(run_) <= u'f'));
+        const char16_t e1 = hex ? u'p' : u'e';
+        const char16_t e2 = hex ? u'P' : u'E';
+        for (;;) {
+            const char16_t d = at(run_);
+            if (d == e1 || d == e2) {
+                ++run_;
+                if (at(run_) == u'+' || at(run_) == u'-')
+                    ++run_;
+            } else if (isHexDigit(d) || d == u'.') {
+                ++run_;
+            } else {
+                break;
+            }
+        }
+        if (isLetter(at(run_)) || at(run_) == u'_')
+            ++run_;
         kind_ = Number;
         return;
     }
     if (isLetter(c) || c == u'_') {
-        do
-            ++run_;
-        while (isIdentChar(at(run_)));
+        // A dotted name ("ipc.readUB") is one word for the word lists; ".." is no part of one.
+        for (++run_;; ++run_) {
+            const char16_t d = at(run_);
+            if (isLetter(d) || isDigit(d) || d == u'_')
+                continue;
+            if (d == u'.' && (isLetter(at(run_ + 1)) || at(run_ + 1) == u'_'))
+                continue;
+            break;
+        }
         kind_ = wordKind(getToken());
         return;
     }

@@ -82,23 +82,6 @@ size_t lineEnd(std::string_view s, size_t pos) {
     return size_t(p - s.data());
 }
 
-// The whole file in one read.
-std::optional<std::string> readWhole(const fs::path& p) {
-    std::FILE* f = openFile(p, "rb");
-    if (!f)
-        return std::nullopt;
-    std::string out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok)
-        return std::nullopt;
-    return out;
-}
-
 // Framework files are ASCII; only other bytes need the 8-bit reader.
 std::string decodeFile(std::string&& bytes) {
     for (unsigned char c : bytes)
@@ -391,7 +374,11 @@ void HidConfig::hidSysConfigLoad() {
         return;
     _log("hidSysConfigLoad start ", 3);
     registry.clear();
-    auto lines = text::readTextLines(paths.registryFile);
+    // A registry far beyond 100 devices is no registry of ours; read whole, it would cost
+    // memory out of all proportion.
+    auto bytes = readBoundedFile(paths.registryFile);
+    const auto lines =
+        bytes ? std::optional(text::splitLines(text::decode8bit(*bytes))) : std::nullopt;
     if (!lines) {
         _log("hidSysConfigLoad - Problem opening config-hid.sys", 99, 1);
         return;
@@ -858,7 +845,7 @@ bool HidConfig::hidConfigDftLoad() {
         _log("hidConfigDftLoad - FSX Default config-hid.lua file not found", 3);
         return false;
     }
-    auto bytes = readWhole(paths.defaultFile);
+    auto bytes = readBoundedFile(paths.defaultFile);
     if (!bytes) {
         _log("hidConfigDftLoad - Error loading FSX config-hid.lua file cannot read " +
                  path8(paths.defaultFile),
@@ -889,7 +876,7 @@ bool HidConfig::hidConfigLoad() {
     HidHooks& hooks = hidHooks();
     std::error_code ec;
     if (!moduleFile.empty() && fs::exists(moduleFile, ec)) {
-        auto bytes = readWhole(moduleFile);
+        auto bytes = readBoundedFile(moduleFile);
         if (!bytes) {
             _log("hidConfigLoad - Error loading config cannot read " + path8(moduleFile), 99, 1);
             return false;
@@ -909,7 +896,7 @@ bool HidConfig::hidConfigLoad() {
 
 bool HidConfig::readAssignmentFile(const fs::path& file, AssignmentSet& set) {
     set.clear();
-    auto bytes = readWhole(file);
+    auto bytes = readBoundedFile(file);
     if (!bytes)
         return false;
     readAssignments(decodeFile(std::move(*bytes)), set, false);
@@ -930,7 +917,7 @@ bool HidConfig::hidConfigCheck(bool ask) {
         _log("hidConfigCheck - config-hid.lua file not found (" + path8(moduleFile) + ")", 2, 1);
         return false;
     }
-    auto bytes = text::readFileBytes(moduleFile);
+    auto bytes = readBoundedFile(moduleFile);
     if (!bytes) {
         _log("hidConfigCheck - Error loading config cannot read " + path8(moduleFile), 3);
         return false;

@@ -1,6 +1,7 @@
 #include "modules/ident.h"
 
 #include "modules/catalogue.h"
+#include "util/files.h"
 #include "util/lua_string.h"
 #include "util/text.h"
 
@@ -88,9 +89,10 @@ std::string aircraftPathTail(std::string_view aircraftPath) {
 }
 
 std::string readIdentPattern(const std::filesystem::path& identFile, bool* exists) {
-    auto bytes = text::readFileBytes(identFile);
+    bool tooLarge = false;
+    auto bytes = readBoundedFile(identFile, &tooLarge);
     if (exists)
-        *exists = bytes.has_value();
+        *exists = bytes.has_value() || tooLarge; // the log has said why it was not read
     if (!bytes)
         return {};
     // Only the last line counts (a final line break ends it, it adds no empty line).
@@ -108,7 +110,9 @@ std::string readIdentPattern(const std::filesystem::path& identFile, bool* exist
 }
 
 std::string readIdentEditPattern(const std::filesystem::path& identFile) {
-    auto lines = text::readTextLines(identFile);
+    const auto bytes = readBoundedFile(identFile);
+    const auto lines =
+        bytes ? std::optional(text::splitLines(text::decode8bit(*bytes))) : std::nullopt;
     if (!lines || lines->empty())
         return {};
     const std::string& first = lines->front();

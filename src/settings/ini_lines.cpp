@@ -135,16 +135,8 @@ std::optional<std::string> IniLines::value(std::string_view section, std::string
 bool IniLines::set(std::string_view section, std::string_view key, std::string_view value) {
     if (!iniEntryProblem(section, key, value).empty())
         return false;
-    // A name the file's code page cannot hold would be written as "?" and never found again;
-    // a key read as a comment or a section line ("#x", ";x", "[x") would be lost the same way.
-    if (decode(encode(section)) != section || decode(encode(key)) != key)
-        return false;
-    const Parsed asSection = parse({"[" + encode(section) + "]", ""});
-    const Parsed asKey = parse({encode(key) + "=", ""});
-    if (asSection.kind != Kind::Section || asSection.name != section || asKey.kind != Kind::Key ||
-        asKey.name != key)
-        return false;
     const std::string encoded = encode(value);
+    // An existing key is edited in place, whatever bytes its names are written in.
     size_t i = findKey(section, key);
     if (i != npos) {
         // Keep the key as the user spelt it, and the spacing around "=".
@@ -160,8 +152,6 @@ bool IniLines::set(std::string_view section, std::string_view key, std::string_v
         return true;
     }
 
-    const std::string eol = newLineEnd();
-    const std::string keyLine = encode(key) + "=" + encoded;
     // A new key goes after the last non-blank line of the first section of that name.
     size_t header = npos;
     size_t last = npos;
@@ -176,6 +166,20 @@ bool IniLines::set(std::string_view section, std::string_view key, std::string_v
             last = j;
         }
     }
+    // Only the names written new must survive the file's code page: one it cannot hold would
+    // be written as "?" and never found again; a key read as a comment or a section line
+    // ("#x", ";x", "[x") would be lost the same way.
+    const Parsed asKey = parse({encode(key) + "=", ""});
+    if (decode(encode(key)) != key || asKey.kind != Kind::Key || asKey.name != key)
+        return false;
+    if (header == npos) {
+        const Parsed asSection = parse({"[" + encode(section) + "]", ""});
+        if (decode(encode(section)) != section || asSection.kind != Kind::Section ||
+            asSection.name != section)
+            return false;
+    }
+    const std::string eol = newLineEnd();
+    const std::string keyLine = encode(key) + "=" + encoded;
     auto insertAfter = [&](size_t pos, Line line) {
         if (lines_[pos].eol.empty()) {
             // The file ended without a line break: the new last line keeps that.

@@ -14,6 +14,32 @@
 namespace mervo {
 namespace {
 
+// SimpleIni looks for a section header's "]" past the line's end, and after a header it
+// cannot close keeps that header's text as the name of the section the next keys go into,
+// line breaks and all. Such a line is no header (as the user-file reader takes it); the
+// keys after it stay in the section before.
+std::string withoutUnclosedHeaders(std::string data) {
+    std::string out;
+    out.reserve(data.size());
+    size_t i = 0;
+    while (i < data.size()) {
+        size_t end = data.find_first_of("\r\n", i);
+        if (end == std::string::npos)
+            end = data.size();
+        const std::string_view line(data.data() + i, end - i);
+        const size_t first = line.find_first_not_of(" \t");
+        const bool unclosed = first != std::string_view::npos && line[first] == '[' &&
+                              line.find(']', first) == std::string_view::npos;
+        if (!unclosed)
+            out.append(line);
+        size_t next = end;
+        while (next < data.size() && (data[next] == '\r' || data[next] == '\n'))
+            out += data[next++];
+        i = next;
+    }
+    return out;
+}
+
 // False when the file is there but cannot be read (or is too large to be ours): a write must
 // then leave it alone rather than replace it with the one key it sets.
 bool load(CSimpleIniA& ini, const std::filesystem::path& file) {
@@ -25,7 +51,7 @@ bool load(CSimpleIniA& ini, const std::filesystem::path& file) {
     auto bytes = readBoundedFile(file);
     if (!bytes)
         return false;
-    std::string data = text::decode8bit(*bytes);
+    std::string data = withoutUnclosedHeaders(text::decode8bit(*bytes));
     ini.LoadData(data.data(), data.size());
     return true;
 }

@@ -96,6 +96,23 @@ TEST(RtfText, ParagraphsBoldItalicAndSkippedTables) {
     EXPECT_NO_THROW(readRtf("\\u-"));
 }
 
+// Nesting past what any document needs skips only the group that goes too deep: the text
+// before and after it is read, its bold state does not leak out.
+TEST(RtfText, AGroupNestedTooDeepIsSkippedAndReadingGoesOn) {
+    const std::string deep =
+        std::string(999, '{') + "kept{\\b {{too deep \\} {x}}}}" + std::string(999, '}');
+    const auto paras = readRtf("{\\rtf1 before " + deep + " after\\par next}");
+    ASSERT_EQ(paras.size(), 2u);
+    std::string first;
+    for (const auto& run : paras[0]) {
+        first += run.text;
+        EXPECT_FALSE(run.bold && run.text.find("after") != std::string::npos);
+    }
+    EXPECT_EQ(first, "before kept after");
+    ASSERT_EQ(paras[1].size(), 1u);
+    EXPECT_EQ(paras[1][0].text, "next");
+}
+
 std::string rtfPlainText(std::string_view rtf) {
     std::string out;
     for (const auto& para : readRtf(rtf)) {

@@ -1,6 +1,7 @@
 #include "editor/editor_rules.h"
 
 #include "state/current_module.h"
+#include "util/text.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +57,29 @@ TEST(EditorRules, CheckFileHasFiveHeaderLinesAndSevenBitText) {
                  "x = '?'\r\ny = 2\r\n");
 }
 
+// The check file and the functions list are built from the whole text on a worker thread;
+// its lines are cut as the line list cuts them.
+TEST(EditorRules, TheWholeTextGivesWhatItsLinesGive) {
+    for (const std::string text :
+         {"-- ## Gear ###\r\nfunction  Foo (x)\r\n", "x = 'caf\xC3\xA9'\n\n-- $$ Two\rfunction B()",
+          "", "\r\n\r\n", "function A () end\n\r"}) {
+        EXPECT_EQ(syntaxCheckFileTextOf(text, "/sys"),
+                  syntaxCheckFileText(text::splitLines(text), "/sys"));
+        const auto a = editorFunctionsListOf(text);
+        const auto b = editorFunctionsList(text::splitLines(text));
+        ASSERT_EQ(a.size(), b.size()) << text;
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].text, b[i].text);
+            EXPECT_EQ(a[i].bold, b[i].bold);
+        }
+    }
+}
+
 TEST(EditorRules, CheckOutputMapsTheErrorLine) {
     SyntaxCheckContext c;
     c.checkFileName = "tmp-7f3a.lua";
     c.workingFolder = "/demo/Modules";
-    c.separator = '/';
-    c.interpreterName = "lua";
+    c.fileName = "actions.lua";
 
     // Interpreter line 17 of the check file is editor line 12; the unique name reads "tmp.lua".
     auto r = interpretCheckOutput(
@@ -73,27 +91,69 @@ TEST(EditorRules, CheckOutputMapsTheErrorLine) {
     EXPECT_TRUE(interpretCheckOutput("", c).ok);
     EXPECT_TRUE(interpretCheckOutput("\r\n", c).ok);
 
-    // Runtime errors come with a traceback, shown cleaned up.
-    r = interpretCheckOutput("lua: /demo/Modules/mervo/lua/tmp-7f3a.lua:9: boom\r\n"
-                             "stack traceback:\r\n\t[C]: "
-                             "?\r\n\t/DEMO/Modules/mervo/lua/tmp-7f3a.lua:9: in main chunk\r\n",
-                             c);
-    EXPECT_EQ(r.errorLine, 4);
-    EXPECT_EQ(r.lines.front(), "");
-    const std::string joined = [&] {
-        std::string s;
-        for (auto& l : r.lines)
-            s += l + "|";
-        return s;
-    }();
-    EXPECT_EQ(joined.find("/demo/Modules"), std::string::npos) << joined;
-    EXPECT_EQ(joined.find("[C]: ?"), std::string::npos) << joined;
-    EXPECT_NE(joined.find("Line: 9:"), std::string::npos) << joined;
-
     // Without a line to point at, the interpreter's own words are shown.
     r = interpretCheckOutput("lua: cannot open common.lua\n", c);
     EXPECT_EQ(r.errorLine, 0);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"Line lua: cannot open common.lua"}));
+}
+
+// Every line number of the message is the editor's, and places in the checked file go by the
+// file's own name: in the error's text and in a runtime error's traceback.
+TEST(EditorRules, CheckOutputSpeaksOfTheEditorsLinesAndTheFilesName) {
+    SyntaxCheckContext c;
+    c.checkFileName = "tmp-7f3a.lua";
+    c.checkFilePath = "C:\\Program Files\\P3D\\Modules\\mervo\\lua\\tmp-7f3a.lua";
+    c.workingFolder = "C:\\Program Files\\P3D\\Modules";
+    c.fileName = "actions.lua";
+    struct Case {
+        std::string output;
+        int errorLine;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"lua: " + c.checkFilePath +
+             ":12: unfinished long string (starting at line 7) near "
+             "'<eof>'\r\n",
+         7,
+         {"Line 7  unfinished long string (starting at line 2) near '<eof>'"}},
+        {"lua: " + c.checkFilePath +
+             ":15: 'end' expected (to close 'function' at line 6) near "
+             "<eof>\n",
+         10,
+         {"Line 10  'end' expected (to close 'function' at line 1) near <eof>"}},
+        // A runtime error: the place on a line of its own, the traceback by the file's name;
+        // places in other files keep their lines, the program's folder cut off.
+        {"lua: " + c.checkFilePath +
+             ":9: attempt to call a nil value (global 'foo')\n"
+             "stack traceback:\n"
+             "\t[C]: in function 'foo'\n"
+             "\tC:\\Program Files\\P3D\\Modules\\mervo\\system\\common.lua:3: in function "
+             "'bar'\n"
+             "\t" +
+             c.checkFilePath + ":9: in function <" + c.checkFilePath +
+             ":7>\n"
+             "\t(...tail calls...)\n"
+             "\t" +
+             c.checkFilePath +
+             ":20: in main chunk\n"
+             "\t[C]: in ?\n",
+         4,
+         {"", "actions.lua, line 4:", "\tattempt to call a nil value (global 'foo')",
+          "stack traceback:", "\t[C]: in function 'foo'",
+          "\t\\mervo\\system\\common.lua:3: in function 'bar'",
+          "\tactions.lua:4: in function <actions.lua:2>", "\t(...tail calls...)",
+          "\tactions.lua:15: in main chunk"}},
+        // The Lua 5.1 form of the last line goes as well.
+        {"lua: tmp-7f3a.lua:6: boom\r\nstack traceback:\r\n\t[C]: ?\r\n",
+         1,
+         {"", "actions.lua, line 1:", "\tboom", "stack traceback:"}},
+    };
+    for (const Case& k : cases) {
+        const SyntaxCheckReport r = interpretCheckOutput(k.output, c);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.errorLine, k.errorLine) << k.output;
+        EXPECT_EQ(r.lines, k.lines) << k.output;
+    }
 }
 
 TEST(EditorRules, SaveRaisesReloadOnlyForTheRunningModule) {

@@ -55,72 +55,159 @@ TEST(TSynLua, WordListsMatchWholeIdentifiersIgnoringCase) {
 
 TEST(TSynLua, OneLineOfCode) {
     TSynLua h;
-    EXPECT_EQ(
-        tokens(h, u"if ipc.readUB(0x1F) ~= 'a' then x=\"b\" end"),
-        (std::vector<Tok>{
-            {u"if", K::Structure},  {u" ", K::Space},      {u"ipc.readUB", K::FrameworkCall},
-            {u"(", K::Operator},    {u"0x1", K::Number}, // upper-case hex digits are not a number's
-            {u"F", K::Identifier},  {u")", K::Operator},   {u" ", K::Space},
-            {u"~", K::Operator},    {u"=", K::Operator},   {u" ", K::Space},
-            {u"'a'", K::String},    {u" ", K::Space},      {u"then", K::Structure},
-            {u" ", K::Space},       {u"x", K::Identifier}, {u"=", K::Operator},
-            {u"\"b\"", K::String2}, {u" ", K::Space},      {u"end", K::Structure}}));
-    EXPECT_EQ(tokens(h, u"a - 1.5e#"), (std::vector<Tok>{{u"a", K::Identifier},
-                                                         {u" ", K::Space},
-                                                         {u"-", K::Operator},
-                                                         {u" ", K::Space},
-                                                         {u"1.5e", K::Number},
-                                                         {u"#", K::Symbol}}));
+    EXPECT_EQ(tokens(h, u"if ipc.readUB(0x1F) ~= 'a' then x=\"b\" end"),
+              (std::vector<Tok>{{u"if", K::Structure},
+                                {u" ", K::Space},
+                                {u"ipc.readUB", K::FrameworkCall},
+                                {u"(", K::Operator},
+                                {u"0x1F", K::Number},
+                                {u")", K::Operator},
+                                {u" ", K::Space},
+                                {u"~", K::Operator},
+                                {u"=", K::Operator},
+                                {u" ", K::Space},
+                                {u"'a'", K::String},
+                                {u" ", K::Space},
+                                {u"then", K::Structure},
+                                {u" ", K::Space},
+                                {u"x", K::Identifier},
+                                {u"=", K::Operator},
+                                {u"\"b\"", K::String2},
+                                {u" ", K::Space},
+                                {u"end", K::Structure}}));
 }
 
-TEST(TSynLua, LineCommentEndsAtTheFirstBraceOrTheLineEnd) {
+// One line each, as Lua 5.4 reads it; the colours and word lists stay the framework's.
+TEST(TSynLua, TokensFollowLuasLexicalRules) {
+    struct Case {
+        std::u16string line;
+        std::vector<Tok> tokens;
+    };
+    const Case cases[] = {
+        // Line comments run to the line's end, whatever follows "--".
+        {u"-- note } x = 1", {{u"-- note } x = 1", K::Comment}}},
+        {u"--[ note", {{u"--[ note", K::Comment}}},
+        {u"--[x", {{u"--[x", K::Comment}}},
+        {u"--[=x]] y", {{u"--[=x]] y", K::Comment}}},
+        {u"x -- 'not a string'",
+         {{u"x", K::Identifier}, {u" ", K::Space}, {u"-- 'not a string'", K::Comment}}},
+        // Block comments close with "]]" of their own level.
+        {u"--[[c]]1", {{u"--[[c]]", K::CommentMulti}, {u"1", K::Number}}},
+        {u"--[[c--]]1", {{u"--[[c--]]", K::CommentMulti}, {u"1", K::Number}}},
+        {u"--[==[ a ]] ]=] ]==] y",
+         {{u"--[==[ a ]] ]=] ]==]", K::CommentMulti}, {u" ", K::Space}, {u"y", K::Identifier}}},
+        // Long strings, "--" inside them included.
+        {u"s = [[a -- b]] .. t",
+         {{u"s", K::Identifier},
+          {u" ", K::Space},
+          {u"=", K::Operator},
+          {u" ", K::Space},
+          {u"[[a -- b]]", K::String},
+          {u" ", K::Space},
+          {u".", K::Symbol},
+          {u".", K::Symbol},
+          {u" ", K::Space},
+          {u"t", K::Identifier}}},
+        {u"[=[ ]] ]=]x", {{u"[=[ ]] ]=]", K::String}, {u"x", K::Identifier}}},
+        {u"t[i]",
+         {{u"t", K::Identifier}, {u"[", K::Symbol}, {u"i", K::Identifier}, {u"]", K::Symbol}}},
+        {u"t[=1",
+         {{u"t", K::Identifier}, {u"[", K::Symbol}, {u"=", K::Operator}, {u"1", K::Number}}},
+        // Escapes: a quote or a backslash after "\" does not end the string.
+        {u"\"a\\\"b\" x", {{u"\"a\\\"b\"", K::String2}, {u" ", K::Space}, {u"x", K::Identifier}}},
+        {u"'it\\'s' x", {{u"'it\\'s'", K::String}, {u" ", K::Space}, {u"x", K::Identifier}}},
+        {u"\"\\\\\" x", {{u"\"\\\\\"", K::String2}, {u" ", K::Space}, {u"x", K::Identifier}}},
+        {u"\"a\\z  b\"", {{u"\"a\\z  b\"", K::String2}}},
+        {u"'open", {{u"'open", K::String}}},
+        // Every keyword.
+        {u"goto nil", {{u"goto", K::Structure}, {u" ", K::Space}, {u"nil", K::Structure}}},
+        // Numerals whole: hex, exponents, fractions, hex floats.
+        {u"0xFF", {{u"0xFF", K::Number}}},
+        {u"2E-3", {{u"2E-3", K::Number}}},
+        {u"1e+10", {{u"1e+10", K::Number}}},
+        {u".5", {{u".5", K::Number}}},
+        {u"0x1.8p3", {{u"0x1.8p3", K::Number}}},
+        {u"0XaBp-2", {{u"0XaBp-2", K::Number}}},
+        {u"3-1", {{u"3", K::Number}, {u"-", K::Operator}, {u"1", K::Number}}},
+        {u"a - 1.5e#",
+         {{u"a", K::Identifier},
+          {u" ", K::Space},
+          {u"-", K::Operator},
+          {u" ", K::Space},
+          {u"1.5e", K::Number},
+          {u"#", K::Symbol}}},
+        // Dotted names are one word for the lists; ".." is no part of a name.
+        {u"a..b",
+         {{u"a", K::Identifier}, {u".", K::Symbol}, {u".", K::Symbol}, {u"b", K::Identifier}}},
+        {u"math.floor(x)",
+         {{u"math.floor", K::LibraryCall},
+          {u"(", K::Operator},
+          {u"x", K::Identifier},
+          {u")", K::Operator}}},
+    };
     TSynLua h;
-    EXPECT_EQ(tokens(h, u"-- note } x = 1"), (std::vector<Tok>{{u"-- note }", K::Comment},
-                                                               {u" ", K::Space},
-                                                               {u"x", K::Identifier},
-                                                               {u" ", K::Space},
-                                                               {u"=", K::Operator},
-                                                               {u" ", K::Space},
-                                                               {u"1", K::Number}}));
-    EXPECT_EQ(tokens(h, u"x -- 'not a string'"),
-              (std::vector<Tok>{
-                  {u"x", K::Identifier}, {u" ", K::Space}, {u"-- 'not a string'", K::Comment}}));
-    // A line comment, like an open string, does not go on in the next line.
-    EXPECT_EQ(h.rangeForNextLine(), TSynLua::Normal);
-    tokens(h, u"s = 'open");
-    EXPECT_EQ(h.rangeForNextLine(), TSynLua::Normal);
+    for (const auto& c : cases) {
+        h.resetRange();
+        EXPECT_EQ(tokens(h, c.line), c.tokens) << std::string(c.line.begin(), c.line.end());
+        EXPECT_EQ(h.rangeForNextLine(), TSynLua::Normal)
+            << std::string(c.line.begin(), c.line.end());
+    }
 }
 
-TEST(TSynLua, DashBracketIsNoComment) {
+// Several lines, each started in the range the one before it left.
+TEST(TSynLua, LongBracketsAndContinuedStringsCarryOverLines) {
+    struct Case {
+        std::vector<std::u16string> lines;
+        std::vector<std::vector<Tok>> tokens;
+    };
+    const Case cases[] = {
+        // The Lua way of closing: "]]" ends the comment, and the code after it is code.
+        {{u"--[[ a", u"middle 'x", u"b ]] z"},
+         {{{u"--[[ a", K::CommentMulti}},
+          {{u"middle 'x", K::CommentMulti}},
+          {{u"b ]]", K::CommentMulti}, {u" ", K::Space}, {u"z", K::Identifier}}}},
+        {{u"y --[[ a", u"b --]] z\r\n"},
+         {{{u"y", K::Identifier}, {u" ", K::Space}, {u"--[[ a", K::CommentMulti}},
+          {{u"b --]]", K::CommentMulti},
+           {u" ", K::Space},
+           {u"z", K::Identifier},
+           {u"\r\n", K::Space}}}},
+        // A level holds until its own close.
+        {{u"--[==[", u"]] ]=]", u"]==] x"},
+         {{{u"--[==[", K::CommentMulti}},
+          {{u"]] ]=]", K::CommentMulti}},
+          {{u"]==]", K::CommentMulti}, {u" ", K::Space}, {u"x", K::Identifier}}}},
+        {{u"s = [[one -- two", u"three]] end"},
+         {{{u"s", K::Identifier},
+           {u" ", K::Space},
+           {u"=", K::Operator},
+           {u" ", K::Space},
+           {u"[[one -- two", K::String}},
+          {{u"three]]", K::String}, {u" ", K::Space}, {u"end", K::Structure}}}},
+        // "\" or "\z" at the line's end continues a string; anything else ends it.
+        {{u"s = \"a\\", u"b\" x"},
+         {{{u"s", K::Identifier},
+           {u" ", K::Space},
+           {u"=", K::Operator},
+           {u" ", K::Space},
+           {u"\"a\\", K::String2}},
+          {{u"b\"", K::String2}, {u" ", K::Space}, {u"x", K::Identifier}}}},
+        {{u"'a\\z  ", u"  b' x"},
+         {{{u"'a\\z  ", K::String}},
+          {{u"  b'", K::String}, {u" ", K::Space}, {u"x", K::Identifier}}}},
+        {{u"'open", u"x"}, {{{u"'open", K::String}}, {{u"x", K::Identifier}}}},
+        {{u"-- a [[", u"x"}, {{{u"-- a [[", K::Comment}}, {{u"x", K::Identifier}}}},
+    };
     TSynLua h;
-    EXPECT_EQ(
-        tokens(h, u"--[x"),
-        (std::vector<Tok>{
-            {u"-", K::Identifier}, {u"-", K::Operator}, {u"[", K::Symbol}, {u"x", K::Identifier}}));
-}
-
-TEST(TSynLua, MultiLineCommentCarriesOverLines) {
-    TSynLua h;
-    EXPECT_EQ(
-        tokens(h, u"y --[[ a"),
-        (std::vector<Tok>{{u"y", K::Identifier}, {u" ", K::Space}, {u"--[[ a", K::CommentMulti}}));
-    EXPECT_EQ(h.rangeForNextLine(), TSynLua::InCommentMulti);
-
-    h.setRange(h.rangeForNextLine());
-    EXPECT_EQ(tokens(h, u"middle 'x"), (std::vector<Tok>{{u"middle 'x", K::CommentMulti}}));
-    EXPECT_EQ(h.rangeForNextLine(), TSynLua::InCommentMulti);
-
-    h.setRange(h.rangeForNextLine());
-    EXPECT_EQ(tokens(h, u"b --]] z\r\n"), (std::vector<Tok>{{u"b --]]", K::CommentMulti},
-                                                            {u" ", K::Space},
-                                                            {u"z", K::Identifier},
-                                                            {u"\r\n", K::Space}}));
-    EXPECT_EQ(h.rangeForNextLine(), TSynLua::Normal);
-
-    // Opened and closed on one line.
-    h.resetRange();
-    EXPECT_EQ(tokens(h, u"--[[c--]]1"),
-              (std::vector<Tok>{{u"--[[c--]]", K::CommentMulti}, {u"1", K::Number}}));
+    for (const auto& c : cases) {
+        h.resetRange();
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(tokens(h, c.lines[i]), c.tokens[i])
+                << std::string(c.lines[i].begin(), c.lines[i].end());
+            h.setRange(h.rangeForNextLine());
+        }
+        EXPECT_EQ(h.rangeForNextLine(), TSynLua::Normal);
+    }
 }
 
 TEST(TSynLua, AttributesAndDescription) {
@@ -141,7 +228,7 @@ TEST(TSynLua, AttributesAndDescription) {
     std::stringstream in(words);
     for (std::string w; std::getline(in, w, ',');)
         list.push_back(w);
-    EXPECT_EQ(list.size(), 209u);
+    EXPECT_EQ(list.size(), 211u); // every Lua keyword among them
     EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](std::string a, std::string b) {
         std::transform(a.begin(), a.end(), a.begin(), ::tolower);
         std::transform(b.begin(), b.end(), b.begin(), ::tolower);

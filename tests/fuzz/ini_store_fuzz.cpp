@@ -2,6 +2,7 @@
 // reads back, also after the rest of the file was whatever it was.
 #include "fuzz_support.h"
 
+#include "settings/ini_lines.h"
 #include "settings/ini_store.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IniStore store(path, userFile ? IniStore::Style::UserFile : IniStore::Style::Ours);
     for (const auto& s : store.sections()) {
         FUZZ_CHECK(fuzz::validUtf8(s), s);
+        // A header ends at its line's end: every name handed out can be written to again.
+        FUZZ_CHECK(iniEntryProblem(s, "k", "").empty(), s);
         for (const auto& k : store.keys(s)) {
             FUZZ_CHECK(fuzz::validUtf8(k), k);
             FUZZ_CHECK(store.read(s, k).has_value(), file + "\n[" + s + "] " + k);

@@ -50,6 +50,12 @@ put("ini_store", "regress-8bit-section", fdp_string("Ger\u00e4t").encode("utf-8"
     fdp_string("A").encode() + fdp_string("2").encode() + umlaut + b"\x01")
 put("ini_store", "regress-section-line-break", fdp_string("a\nb").encode() +
     fdp_string("k").encode() + fdp_string("v").encode() + b"[x]\r\ny=1\r\n\x00")
+# A UTF-8 key in a file without BOM is edited in place; an unclosed "[G" names no section.
+put("ini_lines", "regress-utf8-name-in-place", fdp_string("General").encode() +
+    fdp_string("\u041a\u043b\u044e\u0447").encode("utf-8") + fdp_string("2").encode() +
+    "[General]\r\n\u041a\u043b\u044e\u0447=1\r\n".encode("utf-8"))
+put("ini_store", "regress-unclosed-header", fdp_string("A").encode() + fdp_string("k").encode() +
+    fdp_string("v").encode() + b"[A]\r\n[G\r\nx=1\r\n\x00")
 
 # config_sys
 put("config_sys", "template", head(DEMO / "mervo" / "data" / "templates" / "configs" / "config-sys.lua"))
@@ -105,6 +111,7 @@ put("rtf", "news", head(DEMO / "mervo" / "data" / "docs" / "news.rtf"))
 put("rtf", "regress-raw-byte", b"{\\rtf1 \xff}")
 put("rtf", "regress-wide-u", b"{\\rtf1\\ansi \\u6660660?}")
 put("rtf", "regress-surrogates", b"{\\rtf1 \\u-10179?\\u-8694?}")
+put("rtf", "regress-deep-nesting", b"{\\rtf1 " + b"{" * 1001 + b"deep" + b"}" * 1001 + b" after\\par next}")
 put("rtf", "codepage", b"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\b Ger\\'e4t\\b0\\par \\i x\\i0}")
 
 # ipc_answer: flags byte, two bytes per request, then the answer.

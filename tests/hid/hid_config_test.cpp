@@ -5,6 +5,7 @@
 #include "support/real_lua.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include <gtest/gtest.h>
@@ -575,4 +576,33 @@ TEST(HidConfigSave, AFailedSaveKeepsTheOldFileTheEditsAndSave) {
     EXPECT_FALSE(log.fileHas("hidConfigSave completed"));
     EXPECT_TRUE(log.fileHas("hidConfigSave - Error saving configuration "));
     setHidHooks(nullptr);
+}
+
+// The registry and a module's joystick file are small; one far larger (a 100 MB line) is no
+// file of ours and is not read whole: nothing of it is taken, and the log says why.
+TEST(HidFiles, FilesAboveTheSizeLimitAreNotRead) {
+    test::LogCapture log;
+    ConfigFixture f;
+    const std::string tail = "-- " + std::string(kMaxTextFileBytes, 'x') + "\r\n";
+    f.write(f.config.paths.registryFile, "J={}\r\nJ[0]=1\r\nJ[1]={}\r\nJ[1][1]=\"06A307620\"\r\n"
+                                         "J[1][2]=\"X52\"\r\n" +
+                                             tail);
+    f.config.hidSysConfigLoad();
+    EXPECT_EQ(f.config.registry.count, 0);
+    EXPECT_TRUE(
+        log.fileHas("File too large, not read: " + text::pathToUtf8(f.config.paths.registryFile)));
+
+    f.addDevice("06A307620", "X52", 2, true, 39, 10, 3, "NoSerNum");
+    f.config.hidDevConfigGet();
+    const std::string assignments = "JSTK[\"06A307620\"][1]=\"Gear\"\r\n" + tail;
+    f.write(f.config.moduleFile, assignments);
+    f.write(f.config.paths.defaultFile, assignments);
+    EXPECT_FALSE(f.config.hidConfigLoad());
+    EXPECT_FALSE(f.config.hidConfigCheck(false));
+    EXPECT_FALSE(f.config.readAssignmentFile(f.config.moduleFile, f.config.current));
+    f.config.hidConfigDftLoad();
+    EXPECT_EQ(f.config.defaults.size(), 0u);
+    EXPECT_TRUE(log.fileHas("File too large, not read: " + text::pathToUtf8(f.config.moduleFile)));
+    EXPECT_TRUE(
+        log.fileHas("File too large, not read: " + text::pathToUtf8(f.config.paths.defaultFile)));
 }

@@ -2,6 +2,7 @@
 #include "modules/ident.h"
 #include "settings/config_files.h"
 #include "state/tree_work.h"
+#include "util/files.h"
 #include "util/text.h"
 
 #include "modules_test_util.h"
@@ -77,6 +78,20 @@ TEST(Ident, PatternsRoundTripThroughLuaWhateverTheyHold) {
         EXPECT_EQ(readIdentPattern(dir / "ident.lua"), text::toAscii(pattern));
         EXPECT_EQ(readIdentEditPattern(dir / "ident.lua"), text::toAscii(pattern));
     }
+}
+
+// An ident.lua far beyond any pattern (a 100 MB line) is not read whole; the log says why, and
+// the module is not reported as having none.
+TEST(Ident, AFileAboveTheSizeLimitGivesNoPattern) {
+    TempDir dir;
+    LogCapture log;
+    writeFile(dir / "ident.lua", "simfolder=\"a320\"\r\n-- " + std::string(kMaxTextFileBytes, 'x') +
+                                     "\r\n" + "simfolder=\"a320\"\r\n");
+    bool exists = false;
+    EXPECT_EQ(readIdentPattern(dir / "ident.lua", &exists), "");
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(readIdentEditPattern(dir / "ident.lua"), "");
+    EXPECT_TRUE(log.fileHas("File too large, not read: " + text::pathToUtf8(dir / "ident.lua")));
 }
 
 namespace {

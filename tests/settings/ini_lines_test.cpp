@@ -152,6 +152,23 @@ TEST(IniLines, NamesTheCodePageCannotHoldAreRefused) {
     EXPECT_EQ(utf8.value("s", "k\xE2\x98\x83"), "2");
 }
 
+// A file without a byte-order mark may still hold UTF-8 names (the user's editor wrote them):
+// an existing entry is edited in place whatever its bytes, and only a name written new must
+// fit the code page.
+TEST(IniLines, ExistingNamesOutsideTheCodePageAreEditedInPlace) {
+    const std::string key = "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87"; // "Ключ"
+    const std::string section = "\xD0\xA0\xD0\xB0\xD0\xB7";     // "Раз"
+    IniLines ini("[General]\r\n" + key + "=1\r\n[" + section + "]\r\nx=1\r\n");
+    EXPECT_TRUE(ini.set("General", key, "2"));
+    EXPECT_TRUE(ini.set(section, "x", "3"));
+    EXPECT_TRUE(ini.set(section, "y", "4")) << "a new key in an existing section";
+    EXPECT_EQ(ini.bytes(), "[General]\r\n" + key + "=2\r\n[" + section + "]\r\nx=3\r\ny=4\r\n");
+    // New names still have to fit.
+    EXPECT_FALSE(ini.set("General", key + "2", "1"));
+    EXPECT_FALSE(ini.set(section + "2", "x", "1"));
+    EXPECT_EQ(ini.value("General", key), "2");
+}
+
 // Names and values that would not read back as they are: both styles refuse them and leave
 // the file as it was.
 TEST(IniStore, EntriesThatCannotReadBackAreRefusedInBothStyles) {
@@ -243,4 +260,25 @@ TEST(IniStore, UserFileStyleEditsInPlaceThroughTheStore) {
     EXPECT_TRUE(store.eraseSection("Programs"));
     EXPECT_EQ(text::readFileBytes(file), original);
     EXPECT_TRUE(store.readBool("General", "AutoScanDevices", false));
+}
+
+// A section header ends at its line's end: "[G" without "]" names no section in either style,
+// and the lines after it stay where they were.
+TEST(IniStore, AnUnclosedSectionHeaderIsNoSectionInEitherStyle) {
+    for (auto style : {IniStore::Style::Ours, IniStore::Style::UserFile}) {
+        for (const char* eol : {"\r\n", "\n", "\r"}) {
+            test::TempDir dir;
+            const auto file = dir / "settings.ini";
+            const std::string e = eol;
+            std::ofstream(file, std::ios::binary) << "[A]" + e + "a=1" + e + "[G" + e + "x=2" + e +
+                                                         "[ " + e + "H]" + e + "[B]" + e + "b=3" +
+                                                         e;
+            IniStore store(file, style);
+            EXPECT_EQ(store.sections(), (std::vector<std::string>{"A", "B"}));
+            EXPECT_EQ(store.read("A", "x"), "2");
+            EXPECT_EQ(store.read("B", "b"), "3");
+            for (const auto& s : store.sections())
+                EXPECT_TRUE(store.writeString(s, "k", "v")) << s;
+        }
+    }
 }

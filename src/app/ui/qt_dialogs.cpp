@@ -1,4 +1,5 @@
 #include "app/ui/qt_dialogs.h"
+#include "util/ui/dialog_placement.h"
 #include "util/ui/qt_text.h"
 
 #include <QApplication>
@@ -31,6 +32,12 @@ QWidget* owner(QWidget* fallback) {
     return active ? active : fallback;
 }
 
+// Where the window asks its boxes to go; centred over it otherwise.
+void place(QWidget* box, const QWidget* over) {
+    if (const auto topLeft = dialogTopLeft(over))
+        box->move(*topLeft);
+}
+
 } // namespace
 
 DialogButton QtDialogs::message(DialogKind kind, std::string_view title, std::string_view text,
@@ -49,13 +56,15 @@ DialogButton QtDialogs::message(DialogKind kind, std::string_view title, std::st
     case DialogKind::Information:
         break;
     }
-    QMessageBox box(icon, qs(title), qs(text), QMessageBox::NoButton, owner(parent_));
+    QWidget* over = owner(parent_);
+    QMessageBox box(icon, qs(title), qs(text), QMessageBox::NoButton, over);
     for (const auto& b : kButtons)
         if (buttons & b.ours)
             box.addButton(b.qt);
     for (const auto& b : kButtons)
         if (b.ours == defaultButton)
             box.setDefaultButton(b.qt);
+    place(&box, over);
     auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const auto& b : kButtons)
         if (b.qt == pressed && (buttons & b.ours))

@@ -19,6 +19,9 @@ namespace mervo {
 namespace {
 
 const QColor kErrorBackground(128, 0, 0);
+// The error line's text: every token colour (the red of numbers first) is hard to read on the
+// error background; white reads well on it.
+const QColor kErrorText(255, 255, 255);
 const QColor kRed(250, 69, 69);
 const QColor kLightGreen(144, 238, 144);
 
@@ -76,6 +79,8 @@ EditorPane::EditorPane(std::filesystem::path file, QWidget* parent)
     text_->setMatchedBraceBackgroundColor(QColor(60, 60, 70));
     text_->markerDefine(QsciScintilla::Background, kErrorMarker);
     text_->setMarkerBackgroundColor(kErrorBackground, kErrorMarker);
+    text_->indicatorDefine(QsciScintilla::TextColorIndicator, kErrorTextIndicator);
+    text_->setIndicatorForegroundColor(kErrorText, kErrorTextIndicator);
     text_->installEventFilter(this);
 
     output_ = new QTextEdit(this);
@@ -170,8 +175,12 @@ bool EditorPane::load(std::string* error) {
     return true;
 }
 
-std::vector<std::string> EditorPane::lines() const {
-    return text::splitLines(text_->text().toStdString());
+std::shared_ptr<const std::string> EditorPane::textSnapshot() const {
+    // The control's own bytes (UTF-8, gap closed): one copy, no decoding.
+    const auto length = static_cast<size_t>(text_->SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    const auto* bytes = static_cast<const char*>(
+        text_->SendScintillaPtrResult(QsciScintilla::SCI_GETCHARACTERPOINTER));
+    return std::make_shared<const std::string>(bytes ? std::string(bytes, length) : std::string());
 }
 
 void EditorPane::clearModified() {
@@ -234,8 +243,18 @@ void EditorPane::showFailure(const std::string& text) {
 
 void EditorPane::markErrorLine() {
     text_->markerDeleteAll(kErrorMarker);
-    if (errorLine > 0)
+    const int last = text_->lines() - 1;
+    text_->clearIndicatorRange(0, 0, last, text_->lineLength(last), kErrorTextIndicator);
+    if (errorLine > 0 && errorLine - 1 <= last) {
         text_->markerAdd(errorLine - 1, kErrorMarker);
+        text_->fillIndicatorRange(errorLine - 1, 0, errorLine - 1, text_->lineLength(errorLine - 1),
+                                  kErrorTextIndicator);
+    }
+}
+
+void EditorPane::clearErrorLine() {
+    errorLine = 0;
+    markErrorLine();
 }
 
 void EditorPane::goToErrorLine() {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ class EditorPane : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kErrorMarker = 1;
+    // Draws the error line's text in a colour that reads on its background.
+    static constexpr int kErrorTextIndicator = 9;
 
     EditorPane(std::filesystem::path file, QWidget* parent = nullptr);
 
@@ -53,7 +56,9 @@ public:
 
     // Reads the file into the control in its encoding; on failure the control keeps its text.
     bool load(std::string* error);
-    std::vector<std::string> lines() const;
+    // The whole text (UTF-8) as one copy, cheap to take on every check of a large file and
+    // to hand to a worker thread.
+    std::shared_ptr<const std::string> textSnapshot() const;
 
     LuaTextEdit* editor() const { return text_; }
     QTextEdit* output() const { return output_; }
@@ -75,6 +80,8 @@ public:
     void showFailure(const std::string& text);
     void clearOutput();
     void goToErrorLine();
+    // No error line any more (after a save): the mark and its text colour go.
+    void clearErrorLine();
     // Puts `line` (1-based) at the top and the caret on it.
     void showLineAtTop(int line);
     int topLine() const;

@@ -4,6 +4,7 @@
 #include "console/ui/console_window.h"
 #include "editor/editor_rules.h"
 #include "editor/ui/editor_pane.h"
+#include "editor/ui/function_list_model.h"
 #include "link/sim_link.h"
 #include "log/event_log.h"
 #include "modules/ui/action_menu_view.h"
@@ -16,16 +17,18 @@
 #include "util/clock.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "util/ui/dialog_placement.h"
 #include "util/ui/qt_text.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -33,6 +36,7 @@
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -73,6 +77,8 @@ EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setProperty("windowClass", QString::fromLatin1(kEditorWindowClass));
     setWindowTitle(QStringLiteral("MERVO Editor"));
     setMinimumSize(kMinWidth, kMinHeight);
+    // The editor's questions come up left of and above its centre.
+    setDialogPlacement(this, QPoint(-100, -200));
     checkSetup_ = std::make_unique<SyntaxCheckSetup>(programSyntaxCheckSetup());
 
     timer_ = new QTimer(this);
@@ -146,7 +152,19 @@ EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     currentTabChanged(0);
 }
 
-EditorWindow::~EditorWindow() = default;
+// A functions list being built on a worker thread. `cancelled` is set on the GUI thread only,
+// where the result arrives: a job not cancelled by then has its window still there.
+struct EditorWindow::FunctionsJob {
+    EditorWindow* owner = nullptr;
+    EditorPane* pane = nullptr;
+    bool cancelled = false;
+    std::vector<FunctionListItem> items;
+};
+
+EditorWindow::~EditorWindow() {
+    if (functionsJob_)
+        functionsJob_->cancelled = true;
+}
 
 QWidget* EditorWindow::buildHome() {
     auto* w = new QWidget;
@@ -174,10 +192,14 @@ QWidget* EditorWindow::buildLeftColumn() {
     w->setFixedWidth(190);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(4, 4, 4, 4);
-    functions_ = new QListWidget(w);
+    functions_ = new QListView(w);
     functions_->setObjectName(QStringLiteral("lbxFunctions"));
-    connect(functions_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { functionClicked(functions_->row(item)); });
+    functionsModel_ = new FunctionListModel(functions_);
+    functions_->setModel(functionsModel_);
+    functions_->setUniformItemSizes(true);
+    functions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(functions_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { functionClicked(index.row()); });
     v->addWidget(functions_, 1);
     auto* grid = new QVBoxLayout;
     grid->setSpacing(0);
@@ -241,8 +263,7 @@ void EditorWindow::openFile(const QString& file, int line) {
         if (std::filesystem::equivalent(pane(i)->file(), path, ec)) {
             p = pane(i);
             tabs_->setCurrentIndex(i);
-            runCheck(p);
-            rebuildFunctions(p);
+            checkAndList(p);
             p->changed = false;
             break;
         }
@@ -314,7 +335,10 @@ void EditorWindow::currentTabChanged(int index) {
     EditorPane* p = pane(index);
     setFileControlsEnabled(p != nullptr);
     if (!p) {
-        functions_->clear();
+        if (functionsJob_)
+            functionsJob_->cancelled = true;
+        functionsJob_.reset();
+        functionsModel_->clear();
         pathLabel_->clear();
         encodingLabel_->clear();
         return;
@@ -363,14 +387,19 @@ void EditorWindow::idleTick() {
         revert_->setEnabled(true);
     }
     if (p->changed && elapsedMs(p->changeTime, now()) > kPauseBeforeCheckMs) {
-        runCheck(p);
-        rebuildFunctions(p);
+        checkAndList(p);
         p->changed = false;
     }
 }
 
+void EditorWindow::checkAndList(EditorPane* p) {
+    auto text = p->textSnapshot();
+    p->checker()->start(text, text::pathToUtf8(p->file().filename()));
+    rebuildFunctions(p, std::move(text));
+}
+
 void EditorWindow::runCheck(EditorPane* p) {
-    p->checker()->start(p->lines());
+    p->checker()->start(p->textSnapshot(), text::pathToUtf8(p->file().filename()));
 }
 
 bool EditorWindow::checkRunning(EditorPane* p) const {
@@ -396,26 +425,39 @@ void EditorWindow::checkAnswered(EditorPane* p, const SyntaxCheckOutcome& outcom
     emit checkFinished(p);
 }
 
-void EditorWindow::rebuildFunctions(EditorPane* p) {
-    const int scroll = functions_->verticalScrollBar()->value();
-    functions_->clear();
-    for (const FunctionListItem& item : editorFunctionsList(p->lines())) {
-        auto* it = new QListWidgetItem(qs(item.text), functions_);
-        if (item.bold) {
-            QFont f = it->font();
-            f.setBold(true);
-            it->setFont(f);
-        }
-    }
-    functions_->verticalScrollBar()->setValue(scroll);
+void EditorWindow::rebuildFunctions(EditorPane* p, std::shared_ptr<const std::string> text) {
+    if (functionsJob_)
+        functionsJob_->cancelled = true;
+    auto job = std::make_shared<FunctionsJob>();
+    job->owner = this;
+    job->pane = p;
+    functionsJob_ = job;
+    QThreadPool::globalInstance()->start([job, text = std::move(text)] {
+        job->items = editorFunctionsListOf(*text);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [job] {
+                    if (job->cancelled)
+                        return;
+                    EditorWindow* w = job->owner;
+                    w->functionsJob_.reset();
+                    if (w->currentPane() != job->pane)
+                        return;
+                    // The list keeps its scroll position.
+                    const int scroll = w->functions_->verticalScrollBar()->value();
+                    w->functionsModel_->setItems(std::move(job->items));
+                    w->functions_->verticalScrollBar()->setValue(scroll);
+                },
+                Qt::QueuedConnection);
+    });
 }
 
 void EditorWindow::functionClicked(int row) {
     EditorPane* p = currentPane();
-    QListWidgetItem* item = functions_->item(row);
-    if (!p || !item)
+    if (!p || row < 0 || row >= functionsModel_->rowCount())
         return;
-    for (const std::string& t : functionSearchTexts(item->text().toStdString()))
+    for (const std::string& t : functionSearchTexts(functionsModel_->text(row).toStdString()))
         if (p->findFromStart(qs(t))) {
             p->editor()->setFocus();
             return;
@@ -494,8 +536,7 @@ bool EditorWindow::save(bool fromLabel) {
         return false;
     }
     p->clearModified();
-    p->errorLine = 0;
-    p->editor()->markerDeleteAll(EditorPane::kErrorMarker);
+    p->clearErrorLine();
     markTab(tabs_->indexOf(p), false);
     save_->setEnabled(false);
     revert_->setEnabled(false);
@@ -581,6 +622,10 @@ void EditorWindow::removeTab(int index) {
     if (!p)
         return;
     p->checker()->cancel();
+    if (functionsJob_ && functionsJob_->pane == p) {
+        functionsJob_->cancelled = true;
+        functionsJob_.reset();
+    }
     tabs_->removeTab(index);
     p->deleteLater();
 }

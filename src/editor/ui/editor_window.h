@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
-class QListWidget;
+class QListView;
 class QPushButton;
 class QLabel;
 class QTabWidget;
@@ -20,6 +21,7 @@ namespace mervo {
 
 class Clock;
 class EditorPane;
+class FunctionListModel;
 struct SyntaxCheckOutcome;
 struct SyntaxCheckSetup;
 
@@ -65,7 +67,8 @@ public:
     EditorPane* pane(int index) const;
     EditorPane* currentPane() const;
     QTabWidget* tabs() const { return tabs_; }
-    QListWidget* functionsList() const { return functions_; }
+    QListView* functionsList() const { return functions_; }
+    FunctionListModel* functionsModel() const { return functionsModel_; }
     bool isTabMarkedModified(int index) const;
 
     // Tests: the time source of the idle check, and the check's setup for new panes.
@@ -74,6 +77,8 @@ public:
     // Runs the check of `p` now; `done` (optional) follows its answer.
     void runCheck(EditorPane* p);
     bool checkRunning(EditorPane* p) const;
+    // The functions list is being built for the current text.
+    bool functionsPending() const { return functionsJob_ != nullptr; }
     // Waits (the event loop running) for the current check of `p`; false after `ms`.
     bool waitForCheck(EditorPane* p, int ms);
 
@@ -94,7 +99,11 @@ private:
     void currentTabChanged(int index);
     void paneEdited(EditorPane* p);
     void checkAnswered(EditorPane* p, const SyntaxCheckOutcome& outcome);
-    void rebuildFunctions(EditorPane* p);
+    // Builds the list from `text` on a worker thread; it is shown when done, if `p` is still
+    // the current pane.
+    void rebuildFunctions(EditorPane* p, std::shared_ptr<const std::string> text);
+    // The idle check's work: the syntax check and the functions list, from one copy of the text.
+    void checkAndList(EditorPane* p);
     void setFileControlsEnabled(bool on);
     void markTab(int index, bool modified);
     // A save that wrote nothing: the tab stays marked, Save and Revert stay available.
@@ -110,7 +119,10 @@ private:
 
     QTimer* timer_ = nullptr;
     QTabWidget* tabs_ = nullptr;
-    QListWidget* functions_ = nullptr;
+    QListView* functions_ = nullptr;
+    FunctionListModel* functionsModel_ = nullptr;
+    struct FunctionsJob;
+    std::shared_ptr<FunctionsJob> functionsJob_;
     QPushButton* save_ = nullptr;
     QPushButton* revert_ = nullptr;
     QPushButton* open_ = nullptr;

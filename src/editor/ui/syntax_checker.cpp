@@ -5,10 +5,14 @@
 #include "util/text.h"
 #include "util/ui/qt_text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <mutex>
 
 namespace mervo {
 SyntaxCheckSetup programSyntaxCheckSetup() {
@@ -39,7 +43,17 @@ SyntaxChecker::~SyntaxChecker() {
     cancel();
 }
 
-void SyntaxChecker::start(const std::vector<std::string>& lines) {
+// Shared by the checker and the worker that writes the check file. A cancel and the worker's
+// write take the lock in turn: once cancelled, no file is left behind by either side.
+struct SyntaxChecker::Job {
+    std::mutex mutex;
+    bool cancelled = false;     // set on the GUI thread only
+    std::filesystem::path file; // the check file once written
+    std::string error;          // why it could not be written
+    SyntaxChecker* owner = nullptr;
+};
+
+void SyntaxChecker::start(std::shared_ptr<const std::string> text, std::string fileName) {
     cancel();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(setup_.interpreter, ec)) {
@@ -49,22 +63,64 @@ void SyntaxChecker::start(const std::vector<std::string>& lines) {
         emit finished(o);
         return;
     }
+    fileName_ = std::move(fileName);
+    auto job = std::make_shared<Job>();
+    job->owner = this;
+    job_ = job;
+    const std::filesystem::path systemFolder = setup_.systemFolder;
     // A name of its own beside the interpreter: two windows or a crash never share one file.
-    QTemporaryFile file(qpath(setup_.interpreter.parent_path() / "tmp-XXXXXX.lua"));
-    file.setAutoRemove(false);
-    const std::string content = syntaxCheckFileText(lines, setup_.systemFolder);
-    if (!file.open() || file.write(content.data(), static_cast<qint64>(content.size())) !=
-                            static_cast<qint64>(content.size())) {
+    const QString pattern = qpath(setup_.interpreter.parent_path() / "tmp-XXXXXX.lua");
+    QThreadPool::globalInstance()->start([job, text, systemFolder, pattern] {
+        const std::string content = syntaxCheckFileTextOf(*text, systemFolder);
+        {
+            std::lock_guard lock(job->mutex);
+            if (job->cancelled)
+                return;
+            QTemporaryFile file(pattern);
+            file.setAutoRemove(false);
+            const bool ok = file.open() && file.write(content.data(), qint64(content.size())) ==
+                                               qint64(content.size());
+            if (ok) {
+                file.close();
+                job->file = text::utf8ToPath(file.fileName().toStdString());
+            } else {
+                job->error =
+                    "The check file cannot be written: " + file.errorString().toStdString();
+                if (!file.fileName().isEmpty())
+                    file.remove();
+            }
+        }
+        // Back on the GUI thread; the checker is there as long as the job is not cancelled
+        // (its destructor cancels it, on that thread).
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [job] {
+                    bool cancelled = false;
+                    {
+                        std::lock_guard lock(job->mutex);
+                        cancelled = job->cancelled;
+                    }
+                    if (!cancelled)
+                        job->owner->written(job);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void SyntaxChecker::written(const std::shared_ptr<Job>& job) {
+    if (job != job_)
+        return;
+    job_.reset();
+    if (!job->error.empty()) {
         SyntaxCheckOutcome o;
         o.kind = SyntaxCheckOutcome::Kind::Failed;
-        o.detail = "The check file cannot be written: " + file.errorString().toStdString();
-        if (!file.fileName().isEmpty())
-            file.remove();
+        o.detail = job->error;
         emit finished(o);
         return;
     }
-    file.close();
-    checkFile_ = text::utf8ToPath(file.fileName().toStdString());
+    checkFile_ = job->file;
+    job->file.clear();
 
     output_.clear();
     timedOut_ = false;
@@ -96,9 +152,9 @@ void SyntaxChecker::processEnded() {
     } else {
         SyntaxCheckContext c;
         c.checkFileName = text::pathToUtf8(checkFile_.filename());
+        c.checkFilePath = text::pathToUtf8(checkFile_);
         c.workingFolder = text::pathToUtf8(setup_.workingFolder);
-        c.separator = static_cast<char>(std::filesystem::path::preferred_separator);
-        c.interpreterName = text::pathToUtf8(setup_.interpreter.filename());
+        c.fileName = fileName_;
         o.report = interpretCheckOutput(output_.toStdString(), c);
     }
     cleanUp();
@@ -106,6 +162,15 @@ void SyntaxChecker::processEnded() {
 }
 
 void SyntaxChecker::cancel() {
+    if (job_) {
+        std::lock_guard lock(job_->mutex);
+        job_->cancelled = true;
+        std::error_code ec;
+        if (!job_->file.empty())
+            std::filesystem::remove(job_->file, ec);
+        job_->file.clear();
+    }
+    job_.reset();
     if (!process_)
         return;
     limit_->stop();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,21 +42,27 @@ public:
     void setSetup(SyntaxCheckSetup s) { setup_ = std::move(s); }
     const SyntaxCheckSetup& setup() const { return setup_; }
 
-    // Starts a check of `lines`; a check still running is cancelled first. A missing
-    // interpreter is answered at once (finished is emitted before this returns).
-    void start(const std::vector<std::string>& lines);
+    // Starts a check of `text` (the pane's text, UTF-8), whose messages name `fileName`; a
+    // check still running is cancelled first. The check file is built and written on a worker
+    // thread, so a large file holds up no keystroke. A missing interpreter is answered at once
+    // (finished is emitted before this returns).
+    void start(std::shared_ptr<const std::string> text, std::string fileName);
     // Ends a running check without a result.
     void cancel();
-    bool running() const { return process_ != nullptr; }
+    bool running() const { return process_ != nullptr || job_ != nullptr; }
 
 signals:
     void finished(const mervo::SyntaxCheckOutcome& outcome);
 
 private:
+    struct Job;
+    void written(const std::shared_ptr<Job>& job);
     void processEnded();
     void cleanUp();
 
     SyntaxCheckSetup setup_;
+    std::shared_ptr<Job> job_; // the check file being written
+    std::string fileName_;
     QProcess* process_ = nullptr;
     QTimer* limit_ = nullptr;
     std::filesystem::path checkFile_;

@@ -10,6 +10,7 @@
 #include "state/ui/app_windows.h"
 #include "util/dialogs.h"
 #include "util/text.h"
+#include "util/ui/dialog_placement.h"
 #include "util/ui/qt_text.h"
 
 #include <QComboBox>
@@ -77,6 +78,8 @@ NewModuleDialog::NewModuleDialog(QWidget* parent)
     setWindowTitle("Add New Aircraft Module");
     setModal(true);
     setMinimumWidth(460);
+    // Its questions and warnings come up left of and above its centre.
+    setDialogPlacement(this, QPoint(-200, -100));
     auto* v = new QVBoxLayout(this);
 
     auto* nameLabel = new QLabel("Module name:");

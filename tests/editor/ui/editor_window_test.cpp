@@ -5,6 +5,7 @@
 #include "app/program_state.h"
 #include "editor/syn_lua.h"
 #include "editor/ui/editor_pane.h"
+#include "editor/ui/function_list_model.h"
 #include "editor/ui/syntax_checker.h"
 #include "link/fpc_user.h"
 #include "link/ipc_transport.h"
@@ -13,6 +14,7 @@
 #include "state/current_module.h"
 #include "state/folders.h"
 #include "util/text.h"
+#include "util/ui/dialog_placement.h"
 
 #include "link/fake_fsuipc.h"
 #include "support/fake_clock.h"
@@ -25,12 +27,13 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 
@@ -64,6 +67,44 @@ bool hasErrorMarker(EditorPane* p, int line) {
     return (p->editor()->markersAtLine(line - 1) & (1 << EditorPane::kErrorMarker)) != 0;
 }
 
+// Contrast of two colours as WCAG measures it (1 to 21; text reads well from 4.5).
+double contrast(QColor a, QColor b) {
+    auto luminance = [](QColor c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor fromScintilla(long bgr) {
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+// The colour each character of `line` (1-based) is drawn in: its style's, or the error text
+// indicator's where that lies over it.
+std::vector<QColor> textColours(EditorPane* p, int line) {
+    QsciScintilla* ed = p->editor();
+    ed->SendScintilla(QsciScintilla::SCI_COLOURISE, 0L, -1L);
+    std::vector<QColor> out;
+    const long from = ed->positionFromLineIndex(line - 1, 0);
+    const long to = from + ed->text(line - 1).trimmed().toUtf8().size();
+    for (long pos = from; pos < to; ++pos) {
+        const int indicator = EditorPane::kErrorTextIndicator;
+        if (ed->SendScintilla(QsciScintilla::SCI_INDICATORVALUEAT, indicator, pos)) {
+            out.push_back(
+                fromScintilla(ed->SendScintilla(QsciScintilla::SCI_INDICGETFORE, indicator)));
+        } else {
+            const long style = ed->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, pos);
+            out.push_back(fromScintilla(ed->SendScintilla(QsciScintilla::SCI_STYLEGETFORE, style)));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class EditorWindowTest : public QObject {
@@ -91,6 +132,7 @@ private:
         p->changed = true;
         w_->idleTick();
         QVERIFY(w_->waitForCheck(p, 30000));
+        QTRY_VERIFY(!w_->functionsPending());
     }
     void type(EditorPane* p, const QString& s) { p->editor()->insert(s); }
     size_t checkFilesLeft() const {
@@ -169,6 +211,11 @@ private slots:
         QVERIFY2(out.startsWith("\nSyntax error!\nLine 12 "), qPrintable(out));
         QVERIFY2(out.contains("tmp.lua") || !out.contains("tmp-"), qPrintable(out));
         QCOMPARE(checkFilesLeft(), size_t(0));
+        // The error line's text (a number in it too) reads on the error background.
+        const std::vector<QColor> colours = textColours(p, 12);
+        QCOMPARE(colours.size(), size_t(10));
+        for (const QColor& c : colours)
+            QVERIFY2(contrast(c, QColor(128, 0, 0)) >= 4.5, qPrintable(c.name()));
 
         // A click in the output box goes to the error line.
         p->editor()->setCursorPosition(0, 0);
@@ -183,6 +230,7 @@ private slots:
         checkNow(p);
         QCOMPARE(p->errorLine, 0);
         QVERIFY(!hasErrorMarker(p, 12));
+        QCOMPARE(textColours(p, 12).back(), QColor(250, 69, 69)); // a number's own colour again
         QCOMPARE(p->output()->toPlainText(), QString("\nSyntax Ok!"));
 
         // Without the interpreter the output box says where it was expected.
@@ -192,6 +240,55 @@ private slots:
         checkNow(p);
         QCOMPARE(p->output()->toPlainText(),
                  "\nLua.exe is not found!\n\n" + qpath(setup.interpreter));
+    }
+
+    // The interpreter's message speaks of the editor's lines and the file's own name, in a
+    // syntax error's text and in a runtime error's traceback.
+    void errorMessagesNameTheFileAndItsLines() {
+        const fs::path file = modules_ / "mervo" / "libs" / "runtime.lua";
+        writeText(file, "x = 1\r\nfunction f ()\r\n    foo()\r\nend\r\nf()\r\n");
+        EditorPane* p = open(file);
+        checkNow(p);
+        QCOMPARE(p->errorLine, 3);
+        QString out = p->output()->toPlainText();
+        QVERIFY2(out.contains("\nruntime.lua, line 3:\n\tattempt to call a nil value"),
+                 qPrintable(out));
+        QVERIFY2(out.contains("runtime.lua:3: in function 'f'"), qPrintable(out));
+        QVERIFY2(out.contains("runtime.lua:5: in main chunk"), qPrintable(out));
+        QVERIFY2(!out.contains("tmp") && !out.contains(qpath(modules_)), qPrintable(out));
+
+        p->editor()->setText("x = 1\r\nfunction g ()\r\n    if x then\r\nend\r\n");
+        checkNow(p);
+        out = p->output()->toPlainText();
+        QCOMPARE(p->errorLine, 5);
+        QVERIFY2(out.contains("Line 5 ") && out.contains("(to close 'function' at line 2)"),
+                 qPrintable(out));
+    }
+
+    // A large file's functions list is built away from the GUI thread: the idle tick only
+    // starts it, and a list built for a tab no longer shown is dropped.
+    void theFunctionsListIsBuiltOffTheGuiThread() {
+        const fs::path a = modules_ / "mervo" / "libs" / "a.lua";
+        const fs::path b = modules_ / "mervo" / "libs" / "b.lua";
+        writeText(a, "function A ()\r\nend\r\n");
+        writeText(b, "function B ()\r\nend\r\n");
+        EditorPane* pa = open(a);
+        checkNow(pa);
+        QCOMPARE(w_->functionsModel()->text(0), QString("     A"));
+
+        EditorPane* pb = open(b);
+        clock_->advance(1000);
+        pb->changed = true;
+        w_->idleTick();
+        QVERIFY(w_->functionsPending());
+        w_->tabs()->setCurrentIndex(1);
+        QVERIFY(w_->waitForCheck(pb, 30000));
+        QTRY_VERIFY(!w_->functionsPending());
+        QCOMPARE(w_->functionsModel()->text(0), QString("     A"));
+        checkNow(pa);
+        QCOMPARE(w_->functionsModel()->rowCount(), 1);
+        // The editor's questions come up left of and above its centre.
+        QCOMPARE(dialogTopLeft(w_.get()), w_->frameGeometry().center() + QPoint(-100, -200));
     }
 
     void codeThatNeverEndsIsStoppedWithinTheLimit() {
@@ -500,12 +597,13 @@ private slots:
                         "-- $$ More\r\nfunction Two ()\r\nend\r\n");
         EditorPane* p = open(file);
         checkNow(p);
+        QAbstractItemModel* list = w_->functionsList()->model();
         QStringList items;
-        for (int i = 0; i < w_->functionsList()->count(); ++i)
-            items << w_->functionsList()->item(i)->text();
+        for (int i = 0; i < list->rowCount(); ++i)
+            items << list->index(i, 0).data().toString();
         QCOMPARE(items, (QStringList{"GEAR", "     Foo_Bar", "", "-- MORE", "     Two"}));
-        QVERIFY(w_->functionsList()->item(0)->font().bold());
-        QVERIFY(!w_->functionsList()->item(1)->font().bold());
+        QVERIFY(list->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!list->index(1, 0).data(Qt::FontRole).value<QFont>().bold());
 
         // "function  Foo_Bar" (two spaces) is found on the second try.
         w_->functionClicked(1);
@@ -516,7 +614,7 @@ private slots:
         // Home: the list is empty and disabled.
         w_->tabs()->setCurrentIndex(0);
         QVERIFY(!w_->functionsList()->isEnabled());
-        QCOMPARE(w_->functionsList()->count(), 0);
+        QCOMPARE(list->rowCount(), 0);
     }
 
     void searchFooterKeys() {
