@@ -107,6 +107,8 @@ EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     pathLabel_ = new QLabel(this);
     pathLabel_->setObjectName(QStringLiteral("lbEditorFile"));
     pathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path is cut at the label's edge instead of pushing the encoding over it.
+    pathLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     encodingLabel_ = new QLabel(this);
     encodingLabel_->setObjectName(QStringLiteral("lbEditorEncoding"));
     encodingLabel_->setToolTip(QStringLiteral("The file's encoding, kept when it is saved"));
@@ -118,6 +120,7 @@ EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     top->addWidget(open_);
     top->addSpacing(16);
     top->addWidget(pathLabel_, 1);
+    top->addSpacing(12);
     top->addWidget(encodingLabel_);
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
@@ -311,8 +314,10 @@ void EditorWindow::moveFolder(const std::filesystem::path& from, const std::file
         p->setFile(*moved);
         tabs_->setTabText(i, qs(p->caption()));
         tabs_->setTabToolTip(i, qs(text::pathToUtf8(*moved)));
-        if (i == tabs_->currentIndex())
+        if (i == tabs_->currentIndex()) {
             pathLabel_->setText(qs(text::pathToUtf8(*moved)));
+            pathLabel_->setToolTip(pathLabel_->text());
+        }
     }
 }
 
@@ -340,12 +345,14 @@ void EditorWindow::currentTabChanged(int index) {
         functionsJob_.reset();
         functionsModel_->clear();
         pathLabel_->clear();
+        pathLabel_->setToolTip({});
         encodingLabel_->clear();
         return;
     }
     save_->setEnabled(p->modified);
     revert_->setEnabled(p->modified);
     pathLabel_->setText(qs(text::pathToUtf8(p->file())));
+    pathLabel_->setToolTip(pathLabel_->text());
     encodingLabel_->setText(qs(fileFormatName(p->format())));
     // The check and the list follow at the next tick.
     p->changed = true;
