@@ -135,7 +135,8 @@ void pause(int ms) {
 }
 
 bool chooseFirstModuleFunctionInMenu(Mervo& m, int ups) {
-    pause(300);
+    if (!m.menuOpen())
+        return false;
     for (int i = 0; i < ups; ++i)
         if (!m.key("Up"))
             return false;
@@ -350,6 +351,26 @@ void Mervo::disconnect() {
 }
 
 std::string Mervo::probe(const std::string& command, int timeoutMs) {
+    // The program gives its GUI thread 5 s to take a command; on a loaded machine (other
+    // programs and a compiler beside it) a busy moment can last longer. Such a command was
+    // withdrawn unrun, so asking again is safe.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        std::string answer = probeOnce(command, int(std::max<long long>(left, 1)));
+        if (answer != "busy" || std::chrono::steady_clock::now() >= deadline)
+            return answer;
+    }
+}
+
+bool Mervo::menuOpen(int ms) {
+    return waitFor(
+        "pmMain", [](const Widget& w) { return w.visible; }, ms);
+}
+
+std::string Mervo::probeOnce(const std::string& command, int timeoutMs) {
     if (fd_ < 0) {
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;

@@ -48,7 +48,7 @@ TEST_F(VriJourney, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
         10000))
         << readFile(file);
     EXPECT_TRUE(m.waitFor(
-        "imgSaved", [](const Widget& w) { return w.visible; }, 5000));
+        "imgSaved", [](const Widget& w) { return w.visible; }, 15000));
     EXPECT_EQ(loadLikeFramework(file, demo->config / "system"), "");
     EXPECT_TRUE(waitUntil(
         [&] { return countIn(demo->fsuipcLog(), "[S] Configuration reloaded") > reloadsBefore; },
@@ -61,7 +61,7 @@ TEST_F(VriJourney, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
 
     m.mark("revert an unsaved choice");
     ASSERT_TRUE(m.click("shpEFIS_MTR"));
-    pause(300);
+    ASSERT_TRUE(m.menuOpen());
     for (const char* k : {"Up", "Up", "Return"}) // "Do nothing", second from the menu's end
         ASSERT_TRUE(m.key(k)) << k;
     ASSERT_TRUE(m.waitFor("lbEFIS1_MTR", [](const Widget& w) { return w.text == "Do nothing"; }))
