@@ -502,10 +502,8 @@ std::optional<int> Mervo::close(int ms) {
         return std::nullopt;
     disconnect();
     const auto code = process_.waitExit(ms);
-    // The shutdown itself is part of the running program's waits.
-    const Lag last = finalLag();
-    if (last.ms > runningLag.ms)
-        runningLag = last;
+    // Reported apart: the shutdown's own waits would hide those of the journey's steps.
+    shutdownLag = finalLag();
     return code;
 }
 
@@ -697,10 +695,11 @@ void JourneyTest::TearDown() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::ofstream report(kBuild / kLagReport, std::ios::app);
     for (auto& m : copies) {
-        if (m->startupLag.ms < 0 && m->runningLag.ms < 0)
+        if (m->startupLag.ms < 0 && m->runningLag.ms < 0 && m->shutdownLag.ms < 0)
             continue;
         const std::string line = std::string(info->name()) + "\t" + m->label() + "\tstart-up " +
-                                 lagText(m->startupLag) + "\trunning " + lagText(m->runningLag);
+                                 lagText(m->startupLag) + "\trunning " + lagText(m->runningLag) +
+                                 "\tshutdown " + lagText(m->shutdownLag);
         report << line << "\n";
         // Goal: under 100 ms while running; measured and reported, never asserted.
         std::printf("[ GUI lag  ] %s\n", line.c_str());

@@ -158,7 +158,8 @@ public:
     Lag finalLag() const;
 
     Lag startupLag;
-    Lag runningLag;
+    Lag runningLag;  // from the start's end to the close request
+    Lag shutdownLag; // from the close request to the end of the program's loop
 
 private:
     void disconnect();
