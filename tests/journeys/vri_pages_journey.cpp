@@ -117,6 +117,12 @@ TEST_F(VriJourney, VriPagesEveryPanelTypeJumpsBetweenItsBlocks) {
         // EFIS, then MCP (FCU), USER and back to EFIS by the jump buttons on the pictures.
         for (int from : {1, 2, 3}) {
             grab(m, "mcp-type" + std::to_string(type) + "-" + words[from - 1] + ".png");
+            if (from == 3 && type != 3) {
+                // The original MCP has no lamp on its picture (nor the DME/CRS knob, whose
+                // hotspot shares its name with the DME radio selector's).
+                const Widget lamp = m.get("shpUSER_LAMP");
+                EXPECT_EQ(lamp.found && lamp.visible, type == 2) << "type " << type;
+            }
             const int to = from % 3 + 1;
             const std::string jump = "btnJump" + std::to_string(type) + "_" + std::to_string(from) +
                                      "_" + std::to_string(to);
