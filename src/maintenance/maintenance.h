@@ -18,6 +18,10 @@ namespace fs = std::filesystem;
 
 // Progress of one long piece of work. The worker writes, the GUI reads and may cancel.
 struct MaintenanceJob {
+    // A restore or install copies first, then moves the copy into place file by file; the
+    // counts below restart for the move (files only, no bytes).
+    enum Stage { Copying = 0, Moving = 1 };
+    std::atomic<int> stage{Copying};
     std::atomic<uint64_t> totalFiles{0}, totalBytes{0};
     std::atomic<uint64_t> files{0}, bytes{0};
     std::atomic<uint64_t> failures{0}; // files or folders that could not be copied

@@ -122,25 +122,33 @@ void moveAside(const fs::path& folder, const fs::path& aside, std::vector<fs::pa
 // Moves everything of `staged` into `target`, merging folders ("MERVO" of a distribution goes
 // into the existing "mervo", as on Windows); a file already there is replaced. Names in `skip`
 // (top level, lower case) stay behind.
-void moveIn(const fs::path& staged, const fs::path& target,
+// `job` (when given) counts the files moved.
+void moveIn(const fs::path& staged, const fs::path& target, MaintenanceJob* job,
             const std::vector<std::string>& skip = {}) {
     fs::create_directories(target);
     std::vector<fs::path> entries;
     for (const auto& e : fs::directory_iterator(staged))
         entries.push_back(e.path());
     for (const auto& p : entries) {
-        if (std::find(skip.begin(), skip.end(), text::toLower(u8(p.filename()))) != skip.end())
-            continue;
-        const fs::path to = fileIgnoringCase(target, p.filename());
         std::error_code ec;
         const bool folder = fs::is_directory(fs::symlink_status(p, ec));
+        if (std::find(skip.begin(), skip.end(), text::toLower(u8(p.filename()))) != skip.end()) {
+            if (job && !folder)
+                ++job->files;
+            continue;
+        }
+        const fs::path to = fileIgnoringCase(target, p.filename());
         if (folder && fs::is_directory(fs::symlink_status(to, ec))) {
-            moveIn(p, to);
+            moveIn(p, to, job);
             if (fs::is_empty(p, ec))
                 fs::remove(p, ec);
             continue;
         }
+        // A folder goes in one rename: its files count as moved together.
+        const uint64_t files = !job ? 0 : folder ? countTree(p).files : 1;
         moveEntry(p, to);
+        if (job)
+            job->files += files;
     }
 }
 
@@ -150,7 +158,7 @@ const char* what(const Journal& j) {
 
 // The steps after the staged copy is complete; each is written to the journal once done, and
 // each can run again after an interruption.
-void finish(const fs::path& working, Journal& j, Outcome& out) {
+void finish(const fs::path& working, Journal& j, Outcome& out, MaintenanceJob* job = nullptr) {
     const fs::path staging = stagingFolder(working);
     const fs::path aside = asideFolder(working);
     if (j.phase == "staged") {
@@ -170,12 +178,23 @@ void finish(const fs::path& working, Journal& j, Outcome& out) {
     if (j.phase == "cleared") {
         const fs::path stagedProgram = fileIgnoringCase(staging, "mervo.exe");
         std::error_code ec;
+        if (job) {
+            // Merging into existing folders moves file by file, which takes a while on a large
+            // tree: the progress shows this stage on its own.
+            job->totalFiles = countTree(staging).files;
+            job->totalBytes = 0;
+            job->bytes = 0;
+            job->files = 0;
+            job->stage = MaintenanceJob::Moving;
+        }
         if (!j.program.empty() && fs::is_regular_file(stagedProgram, ec)) {
             fs::create_directories(j.program.parent_path());
             moveEntry(stagedProgram, j.program);
+            if (job)
+                ++job->files;
         }
         // The running program is never overwritten, nor the log it is writing.
-        moveIn(staging, working, {"mervo.exe", "mervo2.log"});
+        moveIn(staging, working, job, {"mervo.exe", "mervo2.log"});
         j.phase = "moved";
         writeJournal(working, j);
         step("moved");
@@ -335,7 +354,7 @@ Outcome runSwap(const SwapPlan& plan, MaintenanceJob* job) {
         j.phase = "staged";
         writeJournal(working, j);
         step("staged");
-        finish(working, j, out);
+        finish(working, j, out, job);
     } catch (const std::exception& e) {
         _log(name + " - " + e.what(), logcat::Error);
         out.ok = false;
@@ -388,7 +407,7 @@ Recovery recoverInterruptedWork(const fs::path& working) {
             ((j.phase == "staged" || j.phase == "cleared") && !fs::is_directory(staging, ec))) {
             // The copy never became complete: whatever was moved aside goes back.
             if (fs::is_directory(aside, ec))
-                moveIn(aside, working);
+                moveIn(aside, working, nullptr);
             removeQuietly(aside);
             removeQuietly(staging);
             fs::remove(journalFile(working), ec);

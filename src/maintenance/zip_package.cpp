@@ -72,6 +72,22 @@ bool mayBeModuleReadme(const std::vector<std::string>& parts) {
            parts[n - 4] == "mervo";
 }
 
+// macOS Finder adds "__MACOSX/" beside the package with the files' resource forks and
+// attributes: never part of a package.
+bool finderMetadata(const std::string& name) {
+    size_t from = 0;
+    while (from < name.size()) {
+        const size_t end = name.find_first_of("/\\", from);
+        const std::string part = name.substr(from, end == std::string::npos ? end : end - from);
+        if (!part.empty() && part != ".")
+            return part == "__MACOSX";
+        if (end == std::string::npos)
+            break;
+        from = end + 1;
+    }
+    return false;
+}
+
 std::string join(const std::string& a, const std::string& b) {
     return a.empty() ? b : a + "/" + b;
 }
@@ -97,6 +113,8 @@ PackageInfo LoadZipModuleInfo(const fs::path& zip) {
         const char* raw = archive_entry_pathname(entry);
         const std::string name = raw ? raw : "";
         const auto type = archive_entry_filetype(entry);
+        if (finderMetadata(name))
+            continue;
         const auto rel = safeRelative(name);
         if (!rel || archive_entry_hardlink(entry) || type == AE_IFLNK) {
             _log("extractZip - entry outside the package skipped - " + name, logcat::Error);
@@ -273,6 +291,8 @@ bool extractZip(const fs::path& zip, const fs::path& into, std::string* error) {
         const char* raw = archive_entry_pathname(entry);
         const std::string name = raw ? raw : "";
         const auto type = archive_entry_filetype(entry);
+        if (finderMetadata(name))
+            continue;
         const auto target = pathInside(into, name);
         if (!target || archive_entry_hardlink(entry) || type == AE_IFLNK) {
             _log("extractZip - entry outside the package skipped - " + name, logcat::Error);

@@ -107,13 +107,15 @@ struct Builder {
         c.caption = c.name;
         return add(std::move(c));
     }
-    void radios(int y) {
+    void radios(int y, int type) {
         radio("COM", {"{COMsel1}", "{COMsel2}", "{COMswp1}", "{COMswp2}", "{COMmode}"}, 20, y);
         radio("NAV", {"{NAVsel1}", "{NAVsel2}", "{NAVswp1}", "{NAVswp2}", "{NAVmode}"}, 74, y);
         radio("ADF", {"{ADFsel1}", "{ADFsel2}", "{ADFmode}"}, 128, y);
         radio("DME", {"{DMEsel1}", "{DMEsel2}", "{DMEmode}"}, 182, y);
         radio("XPND", {"{XPNDsel1}", "{XPNDsel2}", "{XPNDmode}"}, 236, y);
-        knob(kRadios, "DME", 330, y - 14, 0, "DME/CRS");
+        // The original MCP has its CRS knob on the MCP block instead.
+        if (type != 1)
+            knob(kRadios, "DME", 330, y - 14, 0, "DME/CRS");
         knob(kRadios, "FRE", 410, y - 14);
     }
     void jump(int block, std::string picture, int x) {
@@ -180,14 +182,18 @@ PanelPicture boeingMcp(int type) {
     return p;
 }
 
-PanelPicture boeingUser() {
-    PanelPicture p{kUser, "panel_user.png", kWidth, kHeight, {}, {}};
+// The original MCP (type 1) has neither the lamp button nor the DME/CRS knob: its USER block
+// has a picture of its own.
+PanelPicture boeingUser(int type) {
+    PanelPicture p{kUser, type == 1 ? "panel_user1.png" : "panel_user.png", kWidth, kHeight, {},
+                   {}};
     Builder b{p, Family::Boeing};
     for (int i = 1; i <= 8; ++i)
         b.button(kUser, std::to_string(i), "{" + std::to_string(i) + "}",
                  20 + (i - 1) * 52 + (i > 5 ? 20 : 0), 30);
-    b.button(kUser, "LAMP", "{LAMP.}", 500, 30).onlyType = 2;
-    b.radios(120);
+    if (type != 1)
+        b.button(kUser, "LAMP", "{LAMP.}", 500, 30);
+    b.radios(120, type);
     b.jump(kEfis, "efis", 460);
     b.jump(kMcp, "user_mcp", 540);
     return p;
@@ -256,7 +262,7 @@ PanelPicture airbusUser() {
         b.airbusButton(kUser, "USR" + n, "{USR" + n + ".}", 20 + (i - 1) * 40, 66, false, n);
     }
     b.airbusButton(kUser, "LAMP", "{LAMP.}", 530, 20, true);
-    b.radios(130);
+    b.radios(130, 3);
     b.jump(kEfis, "aefis", 460);
     b.jump(kMcp, "afcu", 540);
     return p;
@@ -537,8 +543,8 @@ std::string blockWord(int type, int block) {
 
 const PanelPicture& panelPicture(int type, int block) {
     static const std::array<std::array<PanelPicture, 3>, 3> pictures = {{
-        {boeingEfis(), boeingMcp(1), boeingUser()},
-        {boeingEfis(), boeingMcp(2), boeingUser()},
+        {boeingEfis(), boeingMcp(1), boeingUser(1)},
+        {boeingEfis(), boeingMcp(2), boeingUser(2)},
         {airbusEfis(), airbusFcu(), airbusUser()},
     }};
     if (!isPanelType(type) || block < 1 || block > 3)

@@ -1,5 +1,6 @@
 #include "vri/vri_settings.h"
 
+#include "link/sim_link.h"
 #include "log/event_log.h"
 #include "settings/config_files.h"
 #include "settings/ini_store.h"
@@ -233,7 +234,21 @@ int runVriCheck(const fs::path& folder, std::ostream& out) {
         s = parseVriSettings(*lines);
     else
         out << "config-vri.lua not found: " << text::pathToUtf8(f.configVriFile) << "\n";
+    // The simulator's side as the program sees it, when FSUIPC runs; the tool has no
+    // selection of its own, so whether MERVO follows the aircraft is not part of its check.
     LinkFacts link;
+    uint32_t result = 0;
+    if (LinkPoll(result)) {
+        if (QueryVersions(result)) {
+            const LinkState& ls = linkState();
+            link.linked = true;
+            link.simName = ls.simName;
+            link.simVersion = ls.simBuildText;
+            link.fsuipcVersion = ls.fsuipcVersionText;
+            link.fsuipcMajor = ls.fsuipcVersionText.substr(0, ls.fsuipcVersionText.find('.'));
+        }
+        LinkDisconnect();
+    }
     link.fsuipcFilesFound = fs::exists(f.fsuipcIniFile, ec) && fs::exists(f.fsuipcDllFile, ec);
     IniStore ini(f.fsuipcIniFile, IniStore::Style::UserFile);
     const SetupCheck c = runSetupCheck(

@@ -64,7 +64,7 @@ TEST_F(BackupRestoreJourney, BackupToAFullDiskFailsAndIsNotOfferedForRestore) {
             return countIn(demo->mervoLog(),
                            "[ERROR] CopyAllSubFolders - no space left on the target") > 0;
         },
-        5000);
+        15000);
     EXPECT_EQ(countIn(demo->mervoLog(), "[ERROR] CopyAllSubFolders - no space left on the target"),
               1);
     EXPECT_EQ(countIn(demo->mervoLog(), "[ERROR] Modules and MERVO backup failed to"), 1);

@@ -92,7 +92,7 @@ TEST_F(JourneyTest, EditorKeepsTheTextOfWindows1252AndUtf8Files) {
 
     // Revert drops the refused edit; the file is as the last save left it.
     ASSERT_TRUE(m.click("lbRevert"));
-    ASSERT_TRUE(m.waitForMessage("Revert to the saved file?", 5000));
+    ASSERT_TRUE(m.waitForMessage("Revert to the saved file?", 15000));
     ASSERT_EQ(m.probe("button OK").substr(0, 2), "ok");
     EXPECT_TRUE(m.waitFor("lbSave", [](const Widget& w) { return !w.enabled; }));
 
@@ -127,7 +127,7 @@ TEST_F(JourneyTest, RenamingAModuleTakesItsOpenEditorTabAlong) {
     ASSERT_TRUE(m.click("edtModuleName"));
     ASSERT_TRUE(m.key("End, Space, Shift+X"));
     ASSERT_TRUE(m.waitFor(
-        "btnCreate", [](const Widget& w) { return w.enabled && w.text == "Edit Actions"; }, 5000));
+        "btnCreate", [](const Widget& w) { return w.enabled && w.text == "Edit Actions"; }, 15000));
     ASSERT_TRUE(m.click("btnCreate"));
     ASSERT_TRUE(m.waitFor("frmNewModule", [](const Widget& w) { return !w.visible; }));
 

@@ -135,7 +135,8 @@ void pause(int ms) {
 }
 
 bool chooseFirstModuleFunctionInMenu(Mervo& m, int ups) {
-    pause(300);
+    if (!m.menuOpen())
+        return false;
     for (int i = 0; i < ups; ++i)
         if (!m.key("Up"))
             return false;
@@ -359,6 +360,26 @@ void Mervo::disconnect() {
 }
 
 std::string Mervo::probe(const std::string& command, int timeoutMs) {
+    // The program gives its GUI thread 5 s to take a command; on a loaded machine (other
+    // programs and a compiler beside it) a busy moment can last longer. Such a command was
+    // withdrawn unrun, so asking again is safe.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        std::string answer = probeOnce(command, int(std::max<long long>(left, 1)));
+        if (answer != "busy" || std::chrono::steady_clock::now() >= deadline)
+            return answer;
+    }
+}
+
+bool Mervo::menuOpen(int ms) {
+    return waitFor(
+        "pmMain", [](const Widget& w) { return w.visible; }, ms);
+}
+
+std::string Mervo::probeOnce(const std::string& command, int timeoutMs) {
     if (fd_ < 0) {
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
@@ -490,10 +511,8 @@ std::optional<int> Mervo::close(int ms) {
         return std::nullopt;
     disconnect();
     const auto code = process_.waitExit(ms);
-    // The shutdown itself is part of the running program's waits.
-    const Lag last = finalLag();
-    if (last.ms > runningLag.ms)
-        runningLag = last;
+    // Reported apart: the shutdown's own waits would hide those of the journey's steps.
+    shutdownLag = finalLag();
     return code;
 }
 
@@ -685,10 +704,11 @@ void JourneyTest::TearDown() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::ofstream report(kBuild / kLagReport, std::ios::app);
     for (auto& m : copies) {
-        if (m->startupLag.ms < 0 && m->runningLag.ms < 0)
+        if (m->startupLag.ms < 0 && m->runningLag.ms < 0 && m->shutdownLag.ms < 0)
             continue;
         const std::string line = std::string(info->name()) + "\t" + m->label() + "\tstart-up " +
-                                 lagText(m->startupLag) + "\trunning " + lagText(m->runningLag);
+                                 lagText(m->startupLag) + "\trunning " + lagText(m->runningLag) +
+                                 "\tshutdown " + lagText(m->shutdownLag);
         report << line << "\n";
         // Goal: under 100 ms while running; measured and reported, never asserted.
         std::printf("[ GUI lag  ] %s\n", line.c_str());

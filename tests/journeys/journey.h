@@ -130,8 +130,11 @@ public:
     std::optional<int> waitExit(int ms) { return process_.waitExit(ms); }
     void kill() { process_.kill(); }
 
-    // One probe command; "" when the probe did not answer.
+    // One probe command; "" when the probe did not answer. A command the program's GUI thread
+    // did not take in time ("busy": it was not run) is asked again until `timeoutMs` is up.
     std::string probe(const std::string& command, int timeoutMs = 15000);
+    // True once the action menu is open (a click or the Menu key opened it).
+    bool menuOpen(int ms = 10000);
     Widget get(const std::string& name);
     bool click(const std::string& name);
     bool select(const std::string& name, const std::string& text);
@@ -155,12 +158,14 @@ public:
     Lag finalLag() const;
 
     Lag startupLag;
-    Lag runningLag;
+    Lag runningLag;  // from the start's end to the close request
+    Lag shutdownLag; // from the close request to the end of the program's loop
     // Variables added to the program's environment at the next launch.
     std::map<std::string, std::string> extraEnv;
 
 private:
     void disconnect();
+    std::string probeOnce(const std::string& command, int timeoutMs);
 
     const DemoCopy& demo_;
     std::string label_;

@@ -116,7 +116,7 @@ TEST_F(JourneyTest, UnpluggingTheShownDeviceKeepsItsUnsavedAssignment) {
     // Button 4, "On Press": "Do nothing", the second entry from the menu's end.
     for (const char* k : {"Ctrl+Home", "Down", "Down", "Down", "Right", "Menu"})
         ASSERT_TRUE(m.key(k)) << k;
-    pause(300);
+    ASSERT_TRUE(m.menuOpen());
     for (const char* k : {"Up", "Up", "Return"})
         ASSERT_TRUE(m.key(k)) << k;
     ASSERT_TRUE(m.waitFor("btn_save", [](const Widget& w) { return w.enabled; }));

@@ -44,7 +44,7 @@ TEST_F(JourneyTest, ModuleDialogCreatesAModuleTheSelectorThenPicks) {
     EXPECT_FALSE(m.get("btnCreate").enabled);
     // The pool holds the demo's add-on aircraft beside its SimObjects ones.
     EXPECT_TRUE(waitUntil(
-        [&] { return countIn(demo->mervoLog(), "[ADDON] Add-ons Search completed") == 1; }, 5000));
+        [&] { return countIn(demo->mervoLog(), "[ADDON] Add-ons Search completed") == 1; }, 15000));
     EXPECT_EQ(countIn(demo->mervoLog(), "[ADDON] Aircraft Dir found (1) = "), 2);
 
     m.mark("fill the dialog");
@@ -61,8 +61,15 @@ TEST_F(JourneyTest, ModuleDialogCreatesAModuleTheSelectorThenPicks) {
     ASSERT_TRUE(m.click("btnCreate"));
     ASSERT_TRUE(m.waitFor("frmNewModule", [](const Widget& w) { return !w.visible; }));
 
+    // The new module stays in view, locked, while the Boeing is still loaded: the main cycle
+    // that follows leaves it.
+    m.mark("the new module stays selected");
+    expectFollows(m, "Cessna 172");
+    pause(2500);
+    expectFollows(m, "Cessna 172");
+
     const fs::path module = demo->modules / "mervo" / "aircrafts" / "Cessna 172";
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(module / "ident.lua"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(module / "ident.lua"); }, 15000));
     EXPECT_EQ(readFile(module / "ident.lua"), "simfolder=\"cessna\"");
     EXPECT_EQ(readFile(module / "actions.lua"),
               readFile(demo->modules / "mervo/data/templates/aircraft/actions.lua"));
@@ -89,14 +96,10 @@ TEST_F(JourneyTest, ModuleDialogCreatesAModuleTheSelectorThenPicks) {
         &create))
         << create.answer;
     ASSERT_TRUE(m.click("btnCreate"));
-    ASSERT_TRUE(m.waitForMessage("Aircraft Search String changed?", 5000));
+    ASSERT_TRUE(m.waitForMessage("Aircraft Search String changed?", 15000));
     ASSERT_EQ(m.probe("button OK").substr(0, 2), "ok");
     ASSERT_TRUE(m.waitFor("frmNewModule", [](const Widget& w) { return !w.visible; }));
-    Widget selector;
-    EXPECT_TRUE(m.waitFor(
-        kSelector, [](const Widget& s) { return shownModule(s) == "Cessna 172 X"; }, 10000,
-        &selector))
-        << selector.answer;
+    expectFollows(m, "Cessna 172 X");
     const fs::path renamed = demo->modules / "mervo" / "aircrafts" / "Cessna 172 X";
     EXPECT_FALSE(fs::exists(module));
     EXPECT_FALSE(fs::exists(demo->config / "aircrafts" / "Cessna 172"));

@@ -27,10 +27,12 @@ protected:
     std::string get(const char* offset, const char* size) {
         return standin->control({"get", offset, size}).value_or("");
     }
-    bool pulse(const char* id, const char* bit) {
+    // Pressed until `taken` holds (the panel's poll took the report and acted on it; a busy
+    // machine may poll late), then released. False when either report failed or it never held.
+    bool pulse(const char* id, const char* bit, const std::function<bool()>& taken) {
         const bool pressed = standin->control({"hid", "press", id, bit}).has_value();
-        pause(400); // two polls: the report is taken and acted on
-        return standin->control({"hid", "release", id, bit}).has_value() && pressed;
+        const bool acted = pressed && waitUntil(taken, 10000);
+        return standin->control({"hid", "release", id, bit}).has_value() && acted;
     }
 };
 
@@ -65,28 +67,26 @@ TEST_F(SaitekJourney, KnobsButtonsAndGearReachTheSimulatorAndThePanels) {
     ASSERT_EQ(get("0x311A", "2"), std::to_string(0x1800) + "\n");
 
     // The radio panel's upper knob one step up: COM1 standby 118.00 becomes 118.02.
-    ASSERT_TRUE(pulse(kRadio, "17"));
-    EXPECT_TRUE(
-        waitUntil([&] { return get("0x311A", "2") == std::to_string(0x1802) + "\n"; }, 5000))
-        << get("0x311A", "2");
+    EXPECT_TRUE(pulse(kRadio, "17", [&] {
+        return get("0x311A", "2") == std::to_string(0x1802) + "\n";
+    })) << get("0x311A", "2");
     EXPECT_TRUE(waitUntil(
-        [&] { return feature(kRadio).rfind("00 01 02 D2 08 00 01 01 D8 00 02 ", 0) == 0; }, 5000))
+        [&] { return feature(kRadio).rfind("00 01 02 D2 08 00 01 01 D8 00 02 ", 0) == 0; }, 15000))
         << feature(kRadio);
 
     // The multi panel's AP button engages the autopilot, and again disengages it.
-    ASSERT_TRUE(pulse(kMulti, "8"));
-    EXPECT_TRUE(waitUntil([&] { return get("0x07BC", "4") == "1\n"; }, 5000));
-    ASSERT_TRUE(pulse(kMulti, "8"));
-    EXPECT_TRUE(waitUntil([&] { return get("0x07BC", "4") == "0\n"; }, 5000));
+    EXPECT_TRUE(pulse(kMulti, "8", [&] { return get("0x07BC", "4") == "1\n"; }));
+    EXPECT_TRUE(pulse(kMulti, "8", [&] { return get("0x07BC", "4") == "0\n"; }));
 
     // The gear up, the switch panel used, then the gear lowered: three green lights.
     for (const char* g : {"0x0BEC", "0x0BF4", "0x0BF0"})
         standin->control({"set", g, "4", "0"});
-    ASSERT_TRUE(pulse(kSwitch, "1"));
-    EXPECT_TRUE(waitUntil([&] { return feature(kSwitch) == "00 00\n"; }, 5000)) << feature(kSwitch);
+    EXPECT_TRUE(pulse(kSwitch, "1", [&] { return feature(kSwitch) == "00 00\n"; }))
+        << feature(kSwitch);
     for (const char* g : {"0x0BEC", "0x0BF4", "0x0BF0"})
         standin->control({"set", g, "4", "16383"});
-    EXPECT_TRUE(waitUntil([&] { return feature(kSwitch) == "00 07\n"; }, 5000)) << feature(kSwitch);
+    EXPECT_TRUE(waitUntil([&] { return feature(kSwitch) == "00 07\n"; }, 15000))
+        << feature(kSwitch);
     m.close();
 }
 

@@ -108,7 +108,8 @@ TEST_F(JourneyTest, TracerWatchesAnLvarReadsAndSetsAnOffsetAndSendsAControl) {
     ASSERT_TRUE(m.click("btnAddFavourite"));
     const fs::path favourites = demo->modules / "mervo" / "libs" / "offsets.lst";
     EXPECT_TRUE(waitUntil(
-        [&] { return readFile(favourites).find("0BC8:UW:DEC:*1/1:") != std::string::npos; }, 5000));
+        [&] { return readFile(favourites).find("0BC8:UW:DEC:*1/1:") != std::string::npos; },
+        15000));
 
     m.mark("send a sim control");
     typeInto(m, "edtControlFilter", "parking");

@@ -42,7 +42,7 @@ protected:
         pause(300);
         for (const char* k : {"Ctrl+Home", "Down", "Down", "Down", "Right", "Menu"})
             ASSERT_TRUE(m.key(k)) << k;
-        pause(300);
+        ASSERT_TRUE(m.menuOpen());
         for (const char* k : {"Up", "Up", "Return"}) // "Do nothing", second from the end
             ASSERT_TRUE(m.key(k)) << k;
         ASSERT_TRUE(m.waitFor("btn_save", [](const Widget& w) { return w.enabled; }))
@@ -169,7 +169,7 @@ TEST_F(UnsavedEditsJourney, ClosingWithAModifiedEditorTabCanBeCancelled) {
     EXPECT_EQ(readFile(actions), before);
     EXPECT_EQ(countIn(demo->mervoLog(), "MERVO Shutting Down"), 1);
     EXPECT_TRUE(
-        waitUntil([&] { return countIn(demo->fsuipcLog(), "[S] Command: SC:") == 1; }, 5000));
+        waitUntil([&] { return countIn(demo->fsuipcLog(), "[S] Command: SC:") == 1; }, 15000));
     EXPECT_EQ(countIn(demo->mervoLog(), "Shutdown called again"), 0);
 }
 

@@ -11,15 +11,19 @@ bool has(const Widget& w, const std::string& text) {
 }
 
 TEST_F(VriJourney, VriSetupCheckSettingsAndPanelControls) {
-    // The command line check of the demo folder, before the program runs.
+    // The command line check of the demo folder, before the program runs: it sees the
+    // simulator running.
     {
         ChildProcess check;
         const fs::path out = demo->root / "vri-check.txt";
         ASSERT_TRUE(check.start({(fs::path(MERVO_BINARY_DIR) / "mervo").string(), "--vri-check"},
-                                demo->modules, {}, out));
+                                demo->modules, {{"MERVO_FSUIPC_ENDPOINT", demo->endpoint.string()}},
+                                out));
         EXPECT_EQ(check.waitExit(15000), 0) << readFile(out);
-        EXPECT_NE(readFile(out).find("VRinsight MCP Combo: Everything is ok!"), std::string::npos)
-            << readFile(out);
+        const std::string text = readFile(out);
+        EXPECT_NE(text.find("VRinsight MCP Combo: Everything is ok!"), std::string::npos) << text;
+        EXPECT_NE(text.find("and FSUIPC 6 running"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Flt Sim or FSUIPC not running"), std::string::npos) << text;
     }
 
     Mervo& m = startMervo("vri");

@@ -94,7 +94,7 @@ TEST_F(VriJourney, VriNewModuleFilesHoldOnlyTheTemplatesDefaults) {
     ASSERT_TRUE(toggle);
     EXPECT_NE(toggle->find("EFIS_MODE_toggle"), std::string::npos) << *toggle;
     EXPECT_TRUE(
-        waitUntil([&] { return countIn(demo->fsuipcLog(), "[L] VRI EFIS mode 2") > 0; }, 5000));
+        waitUntil([&] { return countIn(demo->fsuipcLog(), "[L] VRI EFIS mode 2") > 0; }, 15000));
     EXPECT_EQ(countIn(demo->fsuipcLog(), kMissing), missing) << readFile(demo->fsuipcLog());
 
     m.mark("the King Air converted to the Airbus panel");

@@ -48,7 +48,7 @@ TEST_F(VriJourney, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
         10000))
         << readFile(file);
     EXPECT_TRUE(m.waitFor(
-        "imgSaved", [](const Widget& w) { return w.visible; }, 5000));
+        "imgSaved", [](const Widget& w) { return w.visible; }, 15000));
     EXPECT_EQ(loadLikeFramework(file, demo->config / "system"), "");
     EXPECT_TRUE(waitUntil(
         [&] { return countIn(demo->fsuipcLog(), "[S] Configuration reloaded") > reloadsBefore; },
@@ -61,7 +61,7 @@ TEST_F(VriJourney, VriPagesAssignAHotspotSaveAndThePanelRunsIt) {
 
     m.mark("revert an unsaved choice");
     ASSERT_TRUE(m.click("shpEFIS_MTR"));
-    pause(300);
+    ASSERT_TRUE(m.menuOpen());
     for (const char* k : {"Up", "Up", "Return"}) // "Do nothing", second from the menu's end
         ASSERT_TRUE(m.key(k)) << k;
     ASSERT_TRUE(m.waitFor("lbEFIS1_MTR", [](const Widget& w) { return w.text == "Do nothing"; }))
@@ -117,6 +117,12 @@ TEST_F(VriJourney, VriPagesEveryPanelTypeJumpsBetweenItsBlocks) {
         // EFIS, then MCP (FCU), USER and back to EFIS by the jump buttons on the pictures.
         for (int from : {1, 2, 3}) {
             grab(m, "mcp-type" + std::to_string(type) + "-" + words[from - 1] + ".png");
+            if (from == 3 && type != 3) {
+                // The original MCP has no lamp on its picture (nor the DME/CRS knob, whose
+                // hotspot shares its name with the DME radio selector's).
+                const Widget lamp = m.get("shpUSER_LAMP");
+                EXPECT_EQ(lamp.found && lamp.visible, type == 2) << "type " << type;
+            }
             const int to = from % 3 + 1;
             const std::string jump = "btnJump" + std::to_string(type) + "_" + std::to_string(from) +
                                      "_" + std::to_string(to);

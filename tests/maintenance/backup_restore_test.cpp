@@ -214,6 +214,33 @@ TEST_F(Tree, RestoreKilledAtAnyStepIsFinishedOrRolledBackAtTheNextStart) {
     }
 }
 
+// Moving the copy into place takes a while when it merges into the existing folders file by
+// file: the job counts that stage on its own, to every file.
+TEST_F(Tree, ARestoreCountsTheFilesItMovesIntoPlace) {
+    const Outcome b = backup();
+    ASSERT_TRUE(b.ok);
+    const uint64_t files = countTree(b.folder).files - 1; // the manifest stays behind
+    for (bool wipe : {false, true}) {
+        SCOPED_TRACE(wipe ? "wipe" : "over");
+        MaintenanceJob job;
+        bool moved = false;
+        setSwapStepHook([&](std::string_view step) {
+            if (step == "cleared") {
+                EXPECT_EQ(job.stage.load(), MaintenanceJob::Copying);
+            } else if (step == "moved") {
+                moved = true;
+                EXPECT_EQ(job.stage.load(), MaintenanceJob::Moving);
+                EXPECT_EQ(job.totalFiles.load(), files);
+                EXPECT_EQ(job.files.load(), files);
+                EXPECT_EQ(job.totalBytes.load(), 0u);
+            }
+        });
+        ASSERT_TRUE(runRestore(b.folder, working, wipe, &job).ok);
+        setSwapStepHook(nullptr);
+        EXPECT_TRUE(moved);
+    }
+}
+
 TEST_F(Tree, AnInterruptedRestoreBlocksABackupUntilItIsFinished) {
     const Outcome b = backup();
     ASSERT_TRUE(b.ok);

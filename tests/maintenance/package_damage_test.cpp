@@ -163,6 +163,25 @@ TEST_F(PackageTree, DamagedZipImportsChangeNothing) {
     EXPECT_EQ(slurp(working / "mervo/aircrafts" / kModule / "actions.lua"), kActions);
 }
 
+// A zip made by macOS Finder carries "__MACOSX/" beside the package folder.
+TEST_F(PackageTree, AFinderZipIsReadAndImportedWithoutItsMetadataFolder) {
+    auto entries = newerBoeing();
+    entries.insert(entries.begin() + 1, {"__MACOSX/", ""});
+    entries.push_back({"__MACOSX/Boeing_737-800_v9_0/mervo/aircrafts/" + kModule + "/._readme.txt",
+                       "Mac OS X resource fork"});
+    entries.push_back({"__MACOSX/._Boeing_737-800_v9_0", "Mac OS X attributes"});
+    storedZip(base / "finder.zip", entries);
+    const PackageInfo info = LoadZipModuleInfo(base / "finder.zip");
+    EXPECT_TRUE(info.found) << info.status;
+    EXPECT_TRUE(info.complete);
+    EXPECT_EQ(info.module, kModule);
+    const ImportOutcome o = importPackage(base / "finder.zip", working);
+    ASSERT_TRUE(o.ok) << o.message;
+    EXPECT_EQ(slurp(working / "mervo/aircrafts" / kModule / "actions.lua"), kActions);
+    EXPECT_FALSE(fs::exists(working / "mervo/aircrafts" / kModule / "._readme.txt"));
+    EXPECT_FALSE(fs::exists(working / "__MACOSX"));
+}
+
 TEST_F(PackageTree, ImportFailingInTheWorkingFolderPutsTheOldFilesBack) {
     storedZip(base / "good.zip", newerBoeing());
     const auto before = installed(kModule);
@@ -290,7 +309,10 @@ TEST_F(PackageTree, CoreExportInstallsUnderTheFrameworksOwnNames) {
     write(working / "mervo.lua", "-- start script v1");
     const fs::path dist = base / "dist";
     fs::create_directories(dist);
-    const fs::path root = exportCore(working, dist, {2, 1, 0, 0}).folder / kInstallLocation;
+    // The path is built from the expected folder: a failed export has none, and the install
+    // root below it would lead into the current directory.
+    ASSERT_EQ(exportCore(working, dist, {2, 1, 0, 0}).folder, dist / "MERVO_2_1_0_0");
+    const fs::path root = dist / "MERVO_2_1_0_0" / kInstallLocation;
     ASSERT_TRUE(fs::exists(root / "MERVO-CFG")) << "the build writes upper-case names";
     write(root / "MERVO.lua", "-- start script v2");
     for (bool wipe : {false, true}) {

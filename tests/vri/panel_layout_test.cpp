@@ -130,6 +130,22 @@ TEST(PanelLayout, HotspotsSitOnTheirPictureOnTheirOwnSlots) {
     }
 }
 
+// A picture shows its panel type as it is: no control the type lacks, and so no hotspot that
+// would light "n/a" lines.
+TEST(PanelLayout, EachTypesPictureHoldsOnlyItsOwnControls) {
+    for (int type = 1; type <= 3; ++type)
+        for (int block = 1; block <= 3; ++block) {
+            const PanelPicture& pic = panelPicture(type, block);
+            for (const PanelControl& c : pic.controls) {
+                EXPECT_TRUE(!c.onlyType || c.onlyType == type) << pic.file << " " << c.name;
+                for (size_t s : c.slotIndexes)
+                    EXPECT_TRUE(blockSlots(familyOf(type), c.block)[s].onType(type))
+                        << "type " << type << " " << pic.file << " " << c.name;
+            }
+        }
+    EXPECT_NE(panelPicture(1, kUser).file, panelPicture(2, kUser).file);
+}
+
 TEST(PanelLayout, EveryButtonAndKnobSlotOfABlockHasAHotspot) {
     for (int type = 1; type <= 3; ++type)
         for (int block = 1; block <= 4; ++block) {

@@ -1,10 +1,18 @@
 // FSUIPC's VRInsight support in the stand-in: a panel control runs the action that the file we
 // wrote for the loaded aircraft assigns to it.
+#include "link/fpc_user.h"
+#include "link/ipc_endpoint.h"
+#include "link/ipc_transport.h"
+#include "link/sim_link.h"
 #include "support/scripted_dialogs.h"
 #include "support/standin_process.h"
+#include "vri/vri_settings.h"
 #include "vri/vri_test_util.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
 
 namespace mervo::vri {
 namespace {
@@ -46,6 +54,26 @@ TEST(VriStandin, AButtonAKnobTurnAndACduKeyRunTheirActions) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(standin.log().find("is not a control of panel type 2"), std::string::npos);
     EXPECT_EQ(standin.log().find("[e]ERROR: function"), std::string::npos) << standin.log();
+}
+
+TEST(VriStandin, CommandLineCheckSeesTheRunningSimulator) {
+    test::VriFolder folder(2);
+    const fs::path endpoint = folder.dir / "endpoint";
+    test::StandinProcess standin(folder.modules, endpoint);
+    ASSERT_TRUE(standin.start());
+    setenv(IpcEndpointEnv, endpoint.c_str(), 1);
+    linkState() = {};
+    fpcUser().close();
+    fpcUser().setTransport(makePlatformIpcTransport());
+    std::ostringstream out;
+    const int code = runVriCheck(folder.modules, out);
+    unsetenv(IpcEndpointEnv);
+    const std::string text = out.str();
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(text.find("not running"), std::string::npos) << text;
+    EXPECT_NE(text.find("and FSUIPC 6 running"), std::string::npos) << text;
+    EXPECT_NE(text.find("Flt Sim / FSUIPC configs: Everything is ok!"), std::string::npos) << text;
+    EXPECT_FALSE(linkState().connected) << "the check leaves the link closed";
 }
 
 } // namespace

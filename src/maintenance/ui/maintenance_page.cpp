@@ -79,6 +79,15 @@ std::string versionWithDate(const fs::path& program) {
     return v->longText() + " (" + date + ")";
 }
 
+// The file manager showing `file` selected (Windows Explorer's /select); elsewhere its folder.
+void showInFileManager(const fs::path& file) {
+#ifdef _WIN32
+    QProcess::startDetached("explorer.exe", {"/select,", QDir::toNativeSeparators(qpath(file))});
+#else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(qpath(file.parent_path())));
+#endif
+}
+
 QString fileSize(uint64_t bytes) {
     return QLocale::c().formattedDataSize(qint64(bytes));
 }
@@ -94,6 +103,8 @@ MaintenancePage::MaintenancePage(QWidget* parent) : QWidget(parent) {
 }
 
 MaintenancePage::~MaintenancePage() {
+    if (coreReader_.joinable())
+        coreReader_.join();
     if (job_)
         job_->cancel = true;
     if (worker_ && worker_->joinable()) {
@@ -237,7 +248,21 @@ void MaintenancePage::build() {
     });
     connect(target_, &QLineEdit::textChanged, this, [this] { refreshBackup(); });
     connect(coreSource_, &QPushButton::clicked, this, &MaintenancePage::pickCoreSource);
-    connect(coreField_, &QLineEdit::textChanged, this, [this] { refreshCore(); });
+    // Each keystroke only restarts the wait; the path is looked at once it stops changing.
+    coreSettle_ = new QTimer(this);
+    coreSettle_->setSingleShot(true);
+    coreSettle_->setInterval(400);
+    connect(coreSettle_, &QTimer::timeout, this, [this] { refreshCore(); });
+    connect(coreField_, &QLineEdit::textChanged, this, [this] {
+        if (busy())
+            return;
+        ++coreReadId_; // a read under way was for another text
+        if (!developer_) {
+            coreAction_->setEnabled(false);
+            newVersion_->setText("New Ver = ");
+        }
+        coreSettle_->start();
+    });
     connect(coreAction_, &QPushButton::clicked, this, &MaintenancePage::coreAction);
     connect(moduleFolder_, &QPushButton::clicked, this, &MaintenancePage::pickModuleFolder);
     connect(moduleField_, &QLineEdit::textChanged, this, [this] { refreshModule(); });
@@ -305,9 +330,8 @@ void MaintenancePage::refreshBackup() {
 void MaintenancePage::refreshCore() {
     if (busy())
         return;
+    coreSettle_->stop();
     const bool locked = currentModule().hasModule();
-    const std::string old = versionWithDate(fileIgnoringCase(working(), "mervo.exe"));
-    oldVersion_->setText(qs((developer_ ? "Current Ver = " : "Old Ver = ") + old));
     coreSource_->setEnabled(!locked);
     if (developer_) {
         coreCaption_->setText("Build MERVO Core Software");
@@ -315,54 +339,100 @@ void MaintenancePage::refreshCore() {
         coreAction_->setText("Build Main MERVO Core Software");
         coreAction_->setEnabled(!locked);
         newVersion_->setText("-");
+        coreStatus_->clear();
+        readCoreVersions({}, {});
         return;
     }
     coreCaption_->setText("Install MERVO Core Software");
     coreSource_->setText("Select MERVO Source");
     coreAction_->setText("Install Main MERVO Core Software");
     coreAction_->setEnabled(false);
+    newVersion_->setText("New Ver = ");
     auto status = [&] {
         coreStatus_->setText(locked ? "Deselect Aircraft first" : "");
         colour(coreStatus_, "red");
     };
-    QString s = coreField_->text().trimmed();
-    if (s.isEmpty())
-        return status();
+    const QString s = coreField_->text().trimmed();
+    if (s.isEmpty()) {
+        status();
+        return readCoreVersions({}, {});
+    }
     if (!fs::is_directory(toPath(s))) {
         _log("changeInstallMERVOCaption - Error finding " + str(s), logcat::Error);
         coreStatus_->setText("There was a problem finding the MERVO Install folder");
         colour(coreStatus_, "red");
-        return;
+        return readCoreVersions({}, {});
     }
     fs::path root = toPath(s);
     if (!s.contains(kInstallLocation))
         root /= kInstallLocation;
-    const NewMervo check = checkNewMERVO(root);
-    if (check == NewMervo::Valid && !locked) {
-        if (qpath(root) != s) {
-            QSignalBlocker block(coreField_);
-            coreField_->setText(qpath(root));
-        }
-        const std::string next = versionWithDate(fileIgnoringCase(root, "mervo.exe"));
-        newVersion_->setText(qs("New Ver = " + next));
-        coreAction_->setText("Install MERVO Software ");
-        coreAction_->setEnabled(true);
+    if (checkNewMERVO(root) == NewMervo::Valid && !locked) {
+        // Offered once the new program's version is read.
         coreStatus_->setText("");
-        _log("Old MERVO Version " + old + " - " + text::pathToUtf8(working() / "mervo.exe"),
-             logcat::Trace);
-        _log("New MERVO Version " + next + " - " + text::pathToUtf8(root), logcat::Trace);
-        const int c = compareVersions(next, old);
-        if (c < 0)
-            _log("The new version of MERVO (" + next + ") is older than the existing version (" +
-                     old + ")",
-                 logcat::Trace);
-        else if (c == 0)
-            _log("The new version of MERVO (" + next + " is the same as the existing version ",
-                 logcat::Trace);
-    } else {
-        coreAction_->setText("Install MERVO Software");
-        status();
+        return readCoreVersions(coreField_->text(), root);
     }
+    coreAction_->setText("Install MERVO Software");
+    status();
+    readCoreVersions({}, {});
+}
+
+void MaintenancePage::readCoreVersions(const QString& field, const fs::path& root) {
+    coreRequest_ = {++coreReadId_, field, root};
+    // A read under way hands over to the newest request when it ends.
+    if (!coreReader_.joinable())
+        startCoreRead();
+}
+
+void MaintenancePage::startCoreRead() {
+    const CoreRead read = coreRequest_;
+    const fs::path work = working();
+    coreReader_ = std::thread([this, read, work] {
+        const std::string old = versionWithDate(fileIgnoringCase(work, "mervo.exe"));
+        const std::string next = read.root.empty()
+                                     ? std::string()
+                                     : versionWithDate(fileIgnoringCase(read.root, "mervo.exe"));
+        // The page joins this thread before it goes, so it is there to receive the result.
+        QMetaObject::invokeMethod(
+            this, [this, read, old, next] { coreVersionsRead(read, old, next); },
+            Qt::QueuedConnection);
+    });
+}
+
+void MaintenancePage::coreVersionsRead(const CoreRead& read, const std::string& old,
+                                       const std::string& next) {
+    coreReader_.join();
+    if (read.id != coreReadId_) {
+        // The field or the page changed meanwhile: only the newest request counts.
+        if (coreRequest_.id == coreReadId_)
+            startCoreRead();
+        return;
+    }
+    if (busy())
+        return;
+    oldVersion_->setText(qs((developer_ ? "Current Ver = " : "Old Ver = ") + old));
+    if (read.root.empty() || developer_ || currentModule().hasModule() ||
+        coreField_->text() != read.field)
+        return;
+    const fs::path& root = read.root;
+    if (qpath(root) != read.field.trimmed()) {
+        QSignalBlocker block(coreField_);
+        coreField_->setText(qpath(root));
+    }
+    newVersion_->setText(qs("New Ver = " + next));
+    coreAction_->setText("Install MERVO Software ");
+    coreAction_->setEnabled(true);
+    coreStatus_->setText("");
+    _log("Old MERVO Version " + old + " - " + text::pathToUtf8(working() / "mervo.exe"),
+         logcat::Trace);
+    _log("New MERVO Version " + next + " - " + text::pathToUtf8(root), logcat::Trace);
+    const int c = compareVersions(next, old);
+    if (c < 0)
+        _log("The new version of MERVO (" + next + ") is older than the existing version (" + old +
+                 ")",
+             logcat::Trace);
+    else if (c == 0)
+        _log("The new version of MERVO (" + next + " is the same as the existing version ",
+             logcat::Trace);
 }
 
 void MaintenancePage::refreshModule() {
@@ -576,7 +646,7 @@ void MaintenancePage::restore() {
                     ButtonYes | ButtonNo);
                 if (answer == ButtonYes) {
                     _log("User closed MERVO after restore (" + name + ") ...", logcat::Detail);
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(qpath(working())));
+                    showInFileManager(fileIgnoringCase(working(), "mervo.exe"));
                     emit closeRequested();
                 }
             }
@@ -632,10 +702,14 @@ void MaintenancePage::coreAction() {
         wipe = dialogs().message(DialogKind::Warning, "MERVO",
                                  " Are you absolutely sure? There is no going back!!!",
                                  ButtonYes | ButtonCancel) == ButtonYes;
+    const fs::path work = working();
+    std::error_code ec;
+    if (!fs::is_directory(work, ec))
+        dialogs().message(DialogKind::Information, "MERVO",
+                          text::pathToUtf8(work) + " does not exist.", ButtonOk);
     QString version = newVersion_->text();
     version.remove("New Ver = ").remove('.');
     const std::string name = "MERVO_" + str(version) + ".exe";
-    const fs::path work = working();
     runJob(
         "Installing", false,
         [root, work, wipe, name](MaintenanceJob& job) {
@@ -657,6 +731,7 @@ void MaintenancePage::coreAction() {
                                "close MERVO now?",
                            ButtonYes | ButtonNo) == ButtonYes) {
                 _log("User closed MERVO after install (" + name + ") ...", logcat::Detail);
+                showInFileManager(fileIgnoringCase(working(), "mervo.exe"));
                 emit closeRequested();
             }
             emit modulesChanged();
@@ -789,9 +864,16 @@ void MaintenancePage::pollJob() {
         return;
     const uint64_t files = job_->files, total = job_->totalFiles;
     const uint64_t bytes = job_->bytes, totalBytes = job_->totalBytes;
-    if (totalBytes > 0)
+    if (job_->stage == MaintenanceJob::Moving) {
+        if (total > 0) {
+            progress_->setValue(int(1000.0 * double(std::min(files, total)) / double(total)));
+            progress_->setFormat(QString("Moving into place: %1 of %2 files")
+                                     .arg(std::min(files, total))
+                                     .arg(total));
+        }
+    } else if (totalBytes > 0)
         progress_->setValue(int(1000.0 * double(bytes) / double(totalBytes)));
-    if (total > 0)
+    if (total > 0 && job_->stage == MaintenanceJob::Copying)
         progress_->setFormat(QString("%1 of %2 files, %3 of %4")
                                  .arg(files)
                                  .arg(total)

@@ -5,6 +5,7 @@
 #include "maintenance/maintenance.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <filesystem>
@@ -52,6 +53,17 @@ private:
     void build();
     void refreshBackup();
     void refreshCore();
+    // The program files' versions are read off the GUI thread (a program file is read whole):
+    // `root` empty reads the working folder's only. The newest request wins; `field` is the
+    // source field's text it was made for.
+    struct CoreRead {
+        int id = 0;
+        QString field;
+        std::filesystem::path root;
+    };
+    void readCoreVersions(const QString& field, const std::filesystem::path& root);
+    void startCoreRead();
+    void coreVersionsRead(const CoreRead& read, const std::string& old, const std::string& next);
     void refreshModule();
     void setButtonsLocked(bool locked);
     // While a job runs the rest of the window (selector, page buttons, other pages) is locked.
@@ -116,6 +128,11 @@ private:
     std::vector<QPointer<QPushButton>> lockedButtons_;
     std::vector<QPointer<QWidget>> lockedOutside_;
     bool refreshing_ = false;
+    // The source field is looked at once the typing stops.
+    QTimer* coreSettle_ = nullptr;
+    std::thread coreReader_;
+    CoreRead coreRequest_;
+    int coreReadId_ = 0;
 };
 
 } // namespace mervo::maintenance

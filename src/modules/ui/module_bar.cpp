@@ -330,6 +330,7 @@ void ModuleBar::openNewModuleDialog() {
         return;
     refill();
     selectModule(dialog->moduleName());
+    keepSelectionUnderLock();
 }
 
 void ModuleBar::openEditModuleDialog(const std::string& module, const std::string& pattern) {
@@ -342,6 +343,16 @@ void ModuleBar::openEditModuleDialog(const std::string& module, const std::strin
         return;
     refill();
     selectModule(result == NewModuleDialog::Abort ? std::string() : dialog->moduleName());
+    keepSelectionUnderLock();
+}
+
+void ModuleBar::keepSelectionUnderLock() {
+    // The dialog brought the lock back, and the main cycle would at once put back the module
+    // matched before: the module just made or edited stands for the loaded aircraft until
+    // another aircraft is loaded. Without one (a deleted module) the next cycle matches again
+    // with the modules as they are now.
+    ModuleSelection& sel = currentModule();
+    sel.matchedText = sel.hasModule() ? selector()->currentText().toStdString() : std::string();
 }
 
 } // namespace mervo

@@ -75,6 +75,7 @@ protected:
 private:
     void editModuleClicked(Qt::KeyboardModifiers mods);
     void selectionChanged();
+    void keepSelectionUnderLock();
 
     std::unique_ptr<AircraftSelectorController> controller_;
     QFrame* lockFrame_ = nullptr;

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -115,13 +116,10 @@ McpPage::McpPage(QWidget* parent) : PanelPage(parent) {
     top->addLayout(header, 1);
     v->addLayout(top);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Each block scrolls on its own (see ensureBlock).
     blocks_ = new QStackedWidget;
-    scroll->setWidget(blocks_);
-    v->addWidget(scroll, 1);
+    blocks_->setObjectName("pcMcpBlocks");
+    v->addWidget(blocks_, 1);
 }
 
 McpPage::~McpPage() {
@@ -168,8 +166,17 @@ void McpPage::ensureBuilt(int type) {
 void McpPage::ensureBlock(int block) {
     FamilyWidgets& fw = fam();
     int& index = fw.blockIndex[size_t(block - 1)];
-    if (index < 0)
-        index = blocks_->addWidget(buildBlock(fw.family, block));
+    if (index >= 0)
+        return;
+    // A scroll area of its own: one shared by all blocks would keep the scroll position of the
+    // last block and the height of the tallest.
+    auto* scroll = new QScrollArea(blocks_);
+    scroll->setObjectName(qs("sbBlock" + blockWord(fw.family == Family::Airbus ? 3 : 2, block)));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(buildBlock(fw.family, block, scroll->viewport()));
+    index = blocks_->addWidget(scroll);
 }
 
 void McpPage::ensureMode(int block, int mode) {
@@ -229,8 +236,8 @@ QWidget* McpPage::buildPicture(int type, int block) {
 
 // Widgets are made inside their parent from the start: moving a built tree under another
 // parent walks all of it again.
-QWidget* McpPage::buildBlock(Family f, int block) {
-    auto* w = new QWidget(blocks_);
+QWidget* McpPage::buildBlock(Family f, int block, QWidget* parent) {
+    auto* w = new QWidget(parent);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     auto* stack = new QStackedWidget(w);
@@ -429,6 +436,9 @@ void McpPage::showBlock(int block) {
     pictures_->setCurrentIndex(pictureIndex_[{type_, block}]);
     ensureBlock(block);
     blocks_->setCurrentIndex(fam().blockIndex[size_t(block - 1)]);
+    // A block opens at its top, its ident and preset row in view.
+    if (auto* scroll = qobject_cast<QScrollArea*>(blocks_->currentWidget()))
+        scroll->verticalScrollBar()->setValue(0);
     // Only a jump the mouse reached can show another look than its resting one; resetting just
     // those spares reading the pictures again on every switch and entry.
     for (PictureButton* j : std::exchange(touchedJumps_, {}))
@@ -495,7 +505,7 @@ void McpPage::setSwitchersLocked(bool locked) {
         for (size_t s : switcherSlots(fw.family)) {
             auto it = fw.lineAt.find({kUser, m, s});
             if (it != fw.lineAt.end())
-                it->second->setEnabled(!locked);
+                it->second->setLocked(locked);
         }
         if (QCheckBox* box = fw.unlock[size_t(m - 1)]) {
             const QSignalBlocker blocker(box);

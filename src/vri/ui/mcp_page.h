@@ -84,7 +84,7 @@ private:
     void ensureBlock(int block);
     void ensureMode(int block, int mode);
     QWidget* buildPicture(int type, int block);
-    QWidget* buildBlock(Family f, int block);
+    QWidget* buildBlock(Family f, int block, QWidget* parent);
     void buildModePage(Family f, int block, int mode);
     QWidget* buildGroups(Family f, int type, int block, int mode, QWidget* parent);
     QWidget* buildRadios(Family f, QWidget* parent);

@@ -18,8 +18,9 @@ namespace mervo::vri {
 
 namespace {
 const QColor kAssigned(0x43, 0x4E, 0x54), kEmpty(0xA6, 0xB0, 0xBB), kChanged(Qt::red),
-    kHighlight(0x00, 0x66, 0xD7);
-}
+    kHighlight(0x00, 0x66, 0xD7), kGreyed(0xB8, 0xBE, 0xC4);
+const char* kLockedHint = "Locked: tick \"Unlock\" to change the mode switchers";
+} // namespace
 
 namespace {
 // Every picture read, kept to the end: the two folders hold a few hundred small ones, and the
@@ -71,7 +72,8 @@ void SlotLineLabel::showSlot(const std::string& value, bool changed) {
     const QString t = qs(value);
     if (text() != t) {
         setText(t);
-        setToolTip(t);
+        if (!locked_)
+            setToolTip(t);
     }
     const bool empty = value == "empty" || value == "unassgned" || value == "unassigned" ||
                        value == "n/a" || value == "n/u";
@@ -103,6 +105,14 @@ void SlotLineLabel::setBold(bool on) {
     restyle();
 }
 
+void SlotLineLabel::setLocked(bool locked) {
+    locked_ = locked;
+    setEnabled(!locked);
+    if (caption)
+        caption->setEnabled(!locked);
+    setToolTip(locked ? QString(kLockedHint) : text());
+}
+
 void SlotLineLabel::restyle() {
     // Setting a palette or font walks the widget's style and events even when nothing differs,
     // and every line is styled as it is built and again as its slot is shown.
@@ -110,9 +120,13 @@ void SlotLineLabel::restyle() {
                           : changed_   ? kChanged
                           : empty_     ? kEmpty
                                        : kAssigned;
-    if (palette().color(QPalette::WindowText) != colour) {
+    // A disabled line (locked, or not on this panel type) is drawn grey whatever it holds.
+    if (palette().color(QPalette::Active, QPalette::WindowText) != colour ||
+        palette().color(QPalette::Disabled, QPalette::WindowText) != kGreyed) {
         QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, colour);
+        pal.setColor(QPalette::Active, QPalette::WindowText, colour);
+        pal.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+        pal.setColor(QPalette::Disabled, QPalette::WindowText, kGreyed);
         setPalette(pal);
     }
     const bool bold = highlighted_ || bold_;
@@ -208,6 +222,9 @@ PanelPage::PanelPage(QWidget* parent) : QWidget(parent) {
         // The leave handling that waited for the menu runs once it has closed.
         if (auto leave = std::exchange(pendingLeave_, nullptr))
             leave();
+        else
+            leaveMenuSourceUnlessHovered();
+        menuSource_ = nullptr;
     });
 }
 
@@ -338,8 +355,22 @@ void PanelPage::popupMenu(SlotLineLabel* target, const std::string& title) {
     hub.controller().setPage(menuPage());
     menuOpen_ = true;
     hub.popupForPanelLabel(title, QCursor::pos());
-    if (!hub.pmMain()->isVisible()) // a menu that could not open leaves nothing waiting
+    if (!hub.pmMain()->isVisible()) { // a menu that could not open leaves nothing waiting
         menuOpen_ = false;
+        menuSource_ = nullptr;
+    }
+}
+
+void PanelPage::leaveMenuSourceUnlessHovered() {
+    QWidget* w = menuSource_;
+    if (!w)
+        return;
+    if (w->isVisible() && w->rect().contains(w->mapFromGlobal(QCursor::pos())))
+        return;
+    if (auto* l = qobject_cast<SlotLineLabel*>(w))
+        lineLeft(l);
+    else if (auto* h = qobject_cast<Hotspot*>(w))
+        hotspotLeft(h);
 }
 
 void PanelPage::afterMenu(std::function<void()> leave) {
@@ -404,6 +435,7 @@ void PanelPage::linePressed(SlotLineLabel* l, Qt::MouseButton button) {
     if (!l->isEnabled())
         return;
     if (button == Qt::LeftButton) {
+        menuSource_ = l;
         popupMenu(l, lineTitle(menuType(), l->line));
         return;
     }
@@ -465,6 +497,7 @@ void PanelPage::hotspotPressed(Hotspot* h, Qt::MouseButton button) {
         const std::string title = h->control.block == kCdu
                                       ? lineTitle(menuType(), l->line)
                                       : hotspotTitle(h->control.block, h->control.name);
+        menuSource_ = h;
         popupMenu(l, title);
     } else if (button == Qt::RightButton || button == Qt::MiddleButton) {
         sendTest(slotOf(*l).value);

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -43,6 +44,9 @@ public:
     void setHighlighted(bool on);
     void setUnderlined(bool on);
     void setBold(bool on);
+    // A mode switcher locked by "Unlock": greyed, its hint saying how to change it.
+    void setLocked(bool locked);
+    bool locked() const { return locked_; }
 
 protected:
     void enterEvent(QEnterEvent* e) override;
@@ -53,7 +57,8 @@ protected:
 private:
     void restyle();
     PanelPage* page_;
-    bool empty_ = true, changed_ = false, highlighted_ = false, underlined_ = false, bold_ = false;
+    bool empty_ = true, changed_ = false, highlighted_ = false, underlined_ = false, bold_ = false,
+         locked_ = false;
 };
 
 // A hotspot over one control of the panel picture.
@@ -158,8 +163,14 @@ protected:
     bool entering_ = false;
 
 private:
+    // After the menu closed: the leave handling of the line or hotspot it was opened from, when
+    // the mouse is no longer over it (the window system sends no leave once the menu took the
+    // mouse).
+    void leaveMenuSourceUnlessHovered();
+
     bool menuOpen_ = false;
     std::function<void()> pendingLeave_;
+    QPointer<QWidget> menuSource_;
 };
 
 } // namespace mervo::vri

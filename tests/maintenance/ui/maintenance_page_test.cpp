@@ -213,14 +213,76 @@ private slots:
         auto* action = page.findChild<QPushButton*>("btnCoreAction");
         for (const fs::path& picked : {dist, root}) {
             field->setText(QString::fromStdString(picked.string()));
+            QTRY_VERIFY(action->isEnabled());
             QCOMPARE(field->text(), QString::fromStdString(root.string()));
-            QVERIFY(action->isEnabled());
             QCOMPARE(action->text(), QString("Install MERVO Software "));
         }
         fs::remove(root / "ipcReady.lua");
         field->setText(QString::fromStdString(dist.string()));
+        QTRY_COMPARE(action->text(), QString("Install MERVO Software"));
         QVERIFY(!action->isEnabled());
-        QCOMPARE(action->text(), QString("Install MERVO Software"));
+    }
+
+    // Typing a path goes into the field as typed: the sources it passes on the way are not
+    // looked at (and not rewritten) until the typing stops.
+    void aTypedSourceIsLookedAtOnceTheTypingStops() {
+        auto distribution = [&](const fs::path& dist) {
+            const fs::path root = dist / kInstallLocation;
+            for (const char* f : {"MERVO.exe", "mervo.lua", "ipcReady.lua"})
+                write(root / f, 1);
+            fs::create_directories(root / "mervo");
+            fs::create_directories(root / "mervo-cfg");
+            return root;
+        };
+        distribution(base_ / "typed");
+        const fs::path root = distribution(base_ / "typed2");
+        MaintenancePage page;
+        auto* field = page.findChild<QLineEdit*>("edCoreSource");
+        auto* action = page.findChild<QPushButton*>("btnCoreAction");
+        const QString typed = QString::fromStdString((base_ / "typed2").string());
+        QTest::keyClicks(field, typed); // passes through ".../typed", a source of its own
+        QCOMPARE(field->text(), typed);
+        QVERIFY(!action->isEnabled());
+        QTRY_VERIFY(action->isEnabled());
+        QCOMPARE(field->text(), QString::fromStdString(root.string()));
+        // Typing again takes the offer back until the new path is looked at.
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QVERIFY(!action->isEnabled());
+        QCOMPARE(page.findChild<QLabel*>("lblNewVersion")->text(), QString("New Ver = "));
+    }
+
+    // The core section's texts follow the variant and the source: nothing of another state
+    // stays.
+    void coreTextsFollowTheVariantAndTheSource() {
+        currentModule().moduleName = "Airbus A320neo";
+        MaintenancePage page;
+        auto* coreStatus = page.findChild<QLabel*>("lblCoreStatus");
+        auto* next = page.findChild<QLabel*>("lblNewVersion");
+        QCOMPARE(coreStatus->text(), QString("Deselect Aircraft first"));
+        page.showVariant(true);
+        QCOMPARE(coreStatus->text(), QString());
+        QCOMPARE(next->text(), QString("-"));
+        page.showVariant(false);
+        QCOMPARE(coreStatus->text(), QString("Deselect Aircraft first"));
+        QCOMPARE(next->text(), QString("New Ver = "));
+        currentModule() = ModuleSelection{};
+
+        const fs::path root = base_ / "texts" / kInstallLocation;
+        write(root / "MERVO.exe", 0);
+        std::ofstream(root / "MERVO.exe", std::ios::binary) << "x @(#)MERVO-VERSION 2.1.0.5 x";
+        for (const char* f : {"mervo.lua", "ipcReady.lua"})
+            write(root / f, 1);
+        fs::create_directories(root / "mervo");
+        fs::create_directories(root / "mervo-cfg");
+        page.refresh();
+        auto* field = page.findChild<QLineEdit*>("edCoreSource");
+        field->setText(QString::fromStdString(root.string()));
+        QTRY_VERIFY(next->text().startsWith("New Ver = 2.1.0.5"));
+        field->setText(QString::fromStdString((base_ / "texts" / "nowhere").string()));
+        QTRY_COMPARE(coreStatus->text(),
+                     QString("There was a problem finding the MERVO Install folder"));
+        QCOMPARE(next->text(), QString("New Ver = "));
+        field->clear();
     }
 
     // Typing a .zip package into the import field only looks into it: the page answers with

@@ -10,11 +10,15 @@
 #include "support/tree_files.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <cstdint>
 #include <filesystem>
@@ -53,6 +57,16 @@ QString q(const fs::path& p) {
 }
 
 } // namespace
+
+// Records the file manager's calls (QDesktopServices' handler of file URLs).
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
 
 class PackagePageTest : public QObject {
     Q_OBJECT
@@ -155,18 +169,26 @@ private slots:
         const fs::path dist = base_ / "dist";
         fs::create_directories(dist);
         const Outcome built = exportCore(working_, dist, {2, 0, 0, 1});
-        const fs::path root = built.folder / kInstallLocation;
+        // A failed build has no folder: the path below would then lead into the current
+        // directory, and the test would leave a program file there.
+        QVERIFY2(built.folder == dist / "MERVO_2_0_0_1", built.message.c_str());
+        const fs::path root = dist / "MERVO_2_0_0_1" / kInstallLocation;
         write(root / "MERVO.exe", std::string("x @(#)MERVO") + "-VERSION 2.1.0.5 x");
         test::ScriptedDialogs dialogs;
         MaintenancePage page;
         page.findChild<QLineEdit*>("edCoreSource")->setText(q(root));
         auto* action = page.findChild<QPushButton*>("btnCoreAction");
-        QVERIFY(action->isEnabled());
+        QTRY_VERIFY(action->isEnabled());
         const QString next = page.findChild<QLabel*>("lblNewVersion")->text();
         QVERIFY2(next.startsWith("New Ver = 2.1.0.5 ("), qPrintable(next));
         QVERIFY2(page.findChild<QLabel*>("lblOldVersion")->text().startsWith("Old Ver = 2.0.0.1"),
                  qPrintable(page.findChild<QLabel*>("lblOldVersion")->text()));
-        dialogs.answers = {ButtonNo, ButtonNo};
+        // Yes to closing after the install shows the program file in the file manager.
+        UrlCatcher fileManager;
+        QDesktopServices::setUrlHandler("file", &fileManager, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+        QSignalSpy closing(&page, &MaintenancePage::closeRequested);
+        dialogs.answers = {ButtonNo, ButtonYes};
         QTest::mouseClick(action, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 10000);
         bool copied = false;
@@ -175,6 +197,31 @@ private slots:
                       slurp(e.path()) == slurp(root / "MERVO.exe");
         QVERIFY(copied);
         QVERIFY(!fs::exists(working_ / "MERVO-CFG"));
+        QCOMPARE(closing.count(), 1);
+        QCOMPARE(fileManager.urls, QList<QUrl>{QUrl::fromLocalFile(q(working_))});
+    }
+
+    // An install into a working folder that is gone says so before it goes on.
+    void installIntoAMissingWorkingFolderSaysSo() {
+        const fs::path root = base_ / "dist" / kInstallLocation;
+        write(root / "MERVO.exe", std::string("x @(#)MERVO") + "-VERSION 2.1.0.5 x");
+        for (const char* f : {"mervo.lua", "ipcReady.lua", "mervo/libs/lib-x.lua",
+                              "mervo-cfg/system/config-sys.lua"})
+            write(root / f, "-- v2");
+        test::ScriptedDialogs dialogs;
+        MaintenancePage page;
+        page.findChild<QLineEdit*>("edCoreSource")->setText(q(root));
+        auto* action = page.findChild<QPushButton*>("btnCoreAction");
+        QTRY_VERIFY(action->isEnabled());
+        fs::remove_all(working_);
+        dialogs.answers = {ButtonNo, ButtonOk, ButtonNo};
+        QTest::mouseClick(action, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 10000);
+        QVERIFY(dialogs.asked.size() >= 2);
+        const std::string& said = dialogs.asked[1].text;
+        QVERIFY2(said.starts_with(working_.string()) && said.ends_with(" does not exist."),
+                 said.c_str());
+        QCOMPARE(dialogs.asked[1].kind, DialogKind::Information);
     }
 
 private:

@@ -246,6 +246,54 @@ private slots:
                               text::pathToUtf8(f.modulesFolder / "King Air B350/actions.lua")});
     }
 
+    // The dialog brings the lock back; the module just made, or just edited, stays selected
+    // under it while the simulator keeps the aircraft it had, and the next aircraft is
+    // followed again.
+    void theModuleOfTheDialogStaysSelectedUnderTheLock() {
+        const std::string boeing = "C:\\Prepar3D v5\\SimObjects\\Airplanes\\Boeing 737-800 "
+                                   "Demo\\b738.air";
+        ModuleBar bar;
+        bar.initialise();
+        bar.followAircraft(boeing);
+        bar.syncClick();
+        QVERIFY(currentModule().sync);
+        QCOMPARE(bar.selector()->currentText(), QString("  Boeing 737-800"));
+        test::ScriptedDialogs answers;
+        QTimer::singleShot(0, this, [this] {
+            const auto close = qScopeGuard([this] {
+                if (dialog_->isVisible())
+                    dialog_->reject();
+            });
+            dialog_->nameField()->setText("Cessna 172");
+            dialog_->patternField()->setText("cessna");
+            QVERIFY(dialog_->createButton()->isEnabled());
+            QTest::mouseClick(dialog_->createButton(), Qt::LeftButton);
+        });
+        bar.openNewModuleDialog();
+        QCOMPARE(bar.selector()->currentText(), QString("  Cessna 172"));
+        QVERIFY(currentModule().sync);
+        bar.followAircraft(boeing); // the main cycle, same aircraft
+        QCOMPARE(bar.selector()->currentText(), QString("  Cessna 172"));
+        QVERIFY(!bar.selector()->isEnabled());
+
+        QTimer::singleShot(0, this, [this] {
+            const auto close = qScopeGuard([this] {
+                if (dialog_->isVisible())
+                    dialog_->reject();
+            });
+            dialog_->nameField()->setText("Cessna 172 Skyhawk");
+            QTest::mouseClick(dialog_->createButton(), Qt::LeftButton);
+        });
+        bar.openEditModuleDialog("Cessna 172", "cessna");
+        bar.followAircraft(boeing);
+        QCOMPARE(bar.selector()->currentText(), QString("  Cessna 172 Skyhawk"));
+        QVERIFY(currentModule().sync);
+
+        bar.followAircraft("C:\\Prepar3D v5\\SimObjects\\Airplanes\\Beech King Air 350 "
+                           "Demo\\b350.air");
+        QCOMPARE(bar.selector()->currentText(), QString("  Beech King Air 350"));
+    }
+
     void renameTakesTheModulesOpenEditorTabsAlong() {
         const Folders& f = programFolders();
         EditorWindow editor;

@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -306,10 +308,17 @@ private slots:
         auto* six = child<SlotLineLabel>(page, "lbUSER1_BTN6");
         auto* sixOfMode2 = child<SlotLineLabel>(page, "lbUSER2_BTN6");
         QVERIFY(!six->isEnabled() && !sixOfMode2->isEnabled());
+        // Locked lines look locked: grey, and their hint names the box that unlocks them.
+        QCOMPARE(six->palette().color(QPalette::Disabled, QPalette::WindowText),
+                 QColor(0xB8, 0xBE, 0xC4));
+        QVERIFY(!six->caption->isEnabled());
+        QVERIFY2(six->toolTip().contains("\"Unlock\""), qPrintable(six->toolTip()));
         auto* unlock = child<QCheckBox>(page, "cbUnlockUSER2");
         QVERIFY(!unlock->isChecked());
         unlock->click();
         QVERIFY(six->isEnabled() && sixOfMode2->isEnabled());
+        QVERIFY(six->caption->isEnabled());
+        QCOMPARE(six->toolTip(), six->text());
         QVERIFY(child<QCheckBox>(page, "cbUnlockUSER1")->isChecked());
 
         // Other actions on the switchers load unlocked.
@@ -377,6 +386,85 @@ private slots:
         QVERIFY(!pullButton->pixmap().isNull());
         leave(pullLine);
         QVERIFY(pullButton->pixmap().isNull());
+    }
+
+    void theMenusLineOrHotspotRestsOnceTheMenuClosesElsewhere() {
+        Demo demo;
+        McpPage page;
+        page.resize(900, 700);
+        page.show();
+        QVERIFY(page.GotoVRI());
+        const QString folder = qpath(programFolders().mcpImagesFolder);
+        if (!QFile::exists(folder + "/btn_hover.png"))
+            QSKIP("the pictures are not built");
+        auto key = [&](const char* name) {
+            return panelPixmap(folder, name, "", page.devicePixelRatioF()).cacheKey();
+        };
+        QMenu* menu = actionMenuHub().pmMain();
+        // The menu takes the mouse: the window system sends no leave to what opened it, and
+        // the user chooses far away from it.
+        auto openAndCloseElsewhere = [&](QWidget* w) {
+            enter(w);
+            QTest::mousePress(w, Qt::LeftButton);
+            QVERIFY(menu->isVisible());
+            QCursor::setPos(page.mapToGlobal(QPoint(880, 690)));
+            menu->hide();
+        };
+        auto* fpv = child<SlotLineLabel>(page, "lbEFIS1_FPV");
+        openAndCloseElsewhere(fpv);
+        QVERIFY(!fpv->font().underline());
+        QVERIFY(colour(fpv) != kHighlight);
+
+        Hotspot* wx = page.hotspot("shpEFIS_WX");
+        openAndCloseElsewhere(wx);
+        QCOMPARE(wx->pixmap().cacheKey(), key("btn_inactive.png"));
+        QVERIFY(colour(child<SlotLineLabel>(page, "lbEFIS1_WX")) != kHighlight);
+
+        // Closed with the mouse still on it, the hotspot stays lit until the mouse leaves.
+        enter(wx);
+        QTest::mousePress(wx, Qt::LeftButton);
+        QCursor::setPos(wx->mapToGlobal(wx->rect().center()));
+        menu->hide();
+        QCOMPARE(wx->pixmap().cacheKey(), key("btn_hover.png"));
+        leave(wx);
+        QCOMPARE(wx->pixmap().cacheKey(), key("btn_inactive.png"));
+    }
+
+    void eachBlockScrollsOnItsOwnAndOpensAtItsTop() {
+        Demo demo(2);
+        McpPage page;
+        page.resize(900, 700);
+        page.show();
+        QVERIFY(page.GotoVRI());
+        auto areaOf = [&](int block) {
+            QWidget* w = page.identBox(block, 1);
+            while (w && !qobject_cast<QScrollArea*>(w))
+                w = w->parentWidget();
+            return qobject_cast<QScrollArea*>(w);
+        };
+        page.showBlock(kUser);
+        QScrollArea* user = areaOf(kUser);
+        QVERIFY(user);
+        QCoreApplication::sendPostedEvents();
+        QTRY_VERIFY(user->verticalScrollBar()->maximum() > 0);
+        user->verticalScrollBar()->setValue(user->verticalScrollBar()->maximum());
+        page.showBlock(kEfis);
+        QScrollArea* efis = areaOf(kEfis);
+        QVERIFY(efis);
+        QCOMPARE(efis->verticalScrollBar()->value(), 0);
+        page.showBlock(kUser);
+        QCOMPARE(user->verticalScrollBar()->value(), 0);
+
+        // Room for the EFIS block but not for the USER block with its radios: only the USER
+        // block has a scroll bar.
+        const int efisHeight = efis->widget()->sizeHint().height();
+        QVERIFY(efisHeight < user->widget()->sizeHint().height());
+        page.resize(900, page.height() - efis->viewport()->height() + efisHeight + 20);
+        page.showBlock(kEfis);
+        QCoreApplication::sendPostedEvents();
+        QTRY_VERIFY(!efis->verticalScrollBar()->isVisible());
+        page.showBlock(kUser);
+        QTRY_VERIFY(user->verticalScrollBar()->isVisible());
     }
 
     void blockJumpsShowTheTypesPictureAndRestAfterTheMouse() {
