@@ -46,7 +46,9 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # The FSUIPC test server: a real Win32 peer for the IPC client's tests.
 file(GLOB WIN_SERVER_SRC CONFIGURE_DEPENDS tools/win-test-server/*.cpp tools/win-test-server/*.h)
 if(WIN_SERVER_SRC)
-  add_executable(win-test-server ${WIN_SERVER_SRC})
+  # FSUIPC's log as the stand-in writes it.
+  add_executable(win-test-server ${WIN_SERVER_SRC} tools/sim-standin/fsuipc_log.cpp)
+  target_include_directories(win-test-server PRIVATE tools/sim-standin)
   target_link_libraries(win-test-server PRIVATE mervo_core mervo_platform)
 endif()
 
