@@ -55,7 +55,7 @@ endif()
 # Tests that are Linux-only by nature (the stand-in, hidraw, local sockets, Lua, libarchive)
 # say so in this list; their Windows counterparts live in tests/win/.
 file(GLOB_RECURSE WIN_TEST_SRC CONFIGURE_DEPENDS tests/*.cpp tests/*.h)
-list(FILTER WIN_TEST_SRC EXCLUDE REGEX "/ui/|/tests/support/qt/|/tests/journeys/|/tests/fuzz/")
+list(FILTER WIN_TEST_SRC EXCLUDE REGEX "/ui/|/tests/support/qt/|/tests/journeys/|/tests/win-journeys/|/tests/fuzz/")
 include(cmake/linux_only_tests.cmake)
 foreach(pattern ${LINUX_ONLY_TESTS})
   list(FILTER WIN_TEST_SRC EXCLUDE REGEX "${pattern}")

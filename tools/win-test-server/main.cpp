@@ -38,6 +38,7 @@ struct Options {
     std::filesystem::path simRoot;
     std::string aircraft;
     std::vector<std::filesystem::path> plug; // device descriptions (*.json)
+    std::vector<std::string> panels;         // undocked 2D panel windows, by title
 };
 
 struct KeptView {
@@ -143,6 +144,32 @@ bool plugDevices(const std::filesystem::path& folder,
     return true;
 }
 
+// The simulator's undocked 2D panels: visible windows of its panel class with a frame, one
+// below the other.
+bool createPanels(const std::vector<std::string>& titles) {
+    if (titles.empty())
+        return true;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "FS98FLOAT";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    if (!RegisterClassA(&wc))
+        return false;
+    constexpr DWORD PanelWithFrame = 0x94CC0000;
+    int top = 100;
+    for (const std::string& title : titles) {
+        HWND panel = CreateWindowExA(0, wc.lpszClassName, title.c_str(), PanelWithFrame, 200, top,
+                                     320, 200, nullptr, nullptr, wc.hInstance, nullptr);
+        if (!panel)
+            return false;
+        // Whatever the window system made of the style, the simulator's panels have this one.
+        SetWindowLongA(panel, GWL_STYLE, static_cast<LONG>(PanelWithFrame));
+        top += 240;
+    }
+    return true;
+}
+
 uint32_t number(const char* text) {
     return static_cast<uint32_t>(std::strtoul(text, nullptr, 0));
 }
@@ -175,11 +202,14 @@ int main(int argc, char** argv) {
             g_options.aircraft = argv[++i];
         else if (a == "--plug" && hasValue)
             g_options.plug.push_back(argv[++i]);
+        else if (a == "--panel" && hasValue)
+            g_options.panels.push_back(argv[++i]);
         else {
-            std::fprintf(stderr,
-                         "usage: win-test-server [--fs98] [--hung] [--keep-mapping] [--answer N] "
-                         "[--fsuipc-version N] [--pattern N] [--sim N] [--folder DIR "
-                         "[--sim-root DIR] [--aircraft PATH] [--plug DEVICE.json]...]\n");
+            std::fprintf(
+                stderr,
+                "usage: win-test-server [--fs98] [--hung] [--keep-mapping] [--answer N] "
+                "[--fsuipc-version N] [--pattern N] [--sim N] [--folder DIR "
+                "[--sim-root DIR] [--aircraft PATH] [--plug DEVICE.json]... [--panel TITLE]...]\n");
             return 2;
         }
     }
@@ -202,6 +232,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "win-test-server: %s\n", error.c_str());
             return 1;
         }
+    }
+    if (!createPanels(g_options.panels)) {
+        std::fprintf(stderr, "win-test-server: cannot create the panels (%lu)\n", GetLastError());
+        return 1;
     }
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
