@@ -2,8 +2,10 @@
 // aircraft, a module chosen, a joystick button assigned and saved, a global hot key pressed
 // while the simulator has the focus, a Lua file opened from Explorer handed to the running
 // copy, and closed again.
-#include "journeys/x_keyboard.h"
 #include "win-journeys/win_journey.h"
+
+// After GoogleTest, whose names Xlib's macros would replace.
+#include "journeys/x_keyboard.h"
 
 #include <cstdlib>
 #include <regex>
@@ -56,12 +58,14 @@ TEST_F(WinJourneyTest, StartsFollowsTheAircraftKeepsAChosenModuleAndTellsTheFram
         15000))
         << readFile(demo->fsuipcLog());
     EXPECT_TRUE(following(m, kAirbusModule)) << m.get(kSelector).answer;
-    if (const char* shot = std::getenv("MERVO_WIN_SCREENSHOT"); shot && *shot)
+    if (const char* shot = std::getenv("MERVO_WIN_SCREENSHOT"); shot && *shot) {
         EXPECT_EQ(m.probe("grab " + winPath(shot)), "ok");
+    }
 
     m.mark("choose a module");
-    if (!m.get(kSelector).enabled)
+    if (!m.get(kSelector).enabled) {
         ASSERT_TRUE(m.click("btn_fsx_sync"));
+    }
     ASSERT_TRUE(m.waitFor(kSelector, [](const Widget& w) { return w.enabled; }));
     ASSERT_TRUE(m.select(kSelector, kHandModule));
     EXPECT_TRUE(following(m, kHandModule));
