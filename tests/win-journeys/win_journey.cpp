@@ -75,6 +75,8 @@ Mervo& WinJourneyTest::startMervo(const std::string& label) {
     Mervo& m = *copies.back();
     auto env = wineEnv();
     env["MERVO_HID"] = "standin";
+    // The probe's file (see Mervo) as the program names it.
+    env["MERVO_PROBE"] = winPath(demo->sockets / ("probe-" + label));
     EXPECT_TRUE(m.launchWith(wine("mervo.exe"), env)) << label << " did not start";
     EXPECT_TRUE(m.waitReady(kWineStartMs)) << label << " did not come up; see " << demo->root;
     return m;
