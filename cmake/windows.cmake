@@ -67,6 +67,8 @@ add_library(mervo_ui STATIC ${UI_SRC})
 set_target_properties(mervo_ui PROPERTIES AUTOMOC ON AUTORCC ON)
 target_link_libraries(mervo_ui PUBLIC mervo_core mervo_platform Qt6::Widgets Qt6::Gui
   Qt6::Network kit_qscintilla)
+# The journeys' probe listens on a loopback port.
+target_link_libraries(mervo_ui PUBLIC ws2_32)
 
 add_executable(mervo WIN32 src/app/main.cpp src/app/command_line.cpp)
 # The version resource, for Explorer and for other copies reading an installed program.
