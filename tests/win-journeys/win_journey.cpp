@@ -1,6 +1,9 @@
 #include "win-journeys/win_journey.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace mervo::journey {
 
@@ -18,8 +21,22 @@ std::map<std::string, std::string> wineEnv() {
     };
 }
 
+// Wine's launcher as found on the PATH (children are started without a shell or a search).
+std::string wineProgram() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin";
+    for (size_t from = 0; from <= dirs.size();) {
+        const size_t colon = std::min(dirs.find(':', from), dirs.size());
+        const fs::path candidate = fs::path(dirs.substr(from, colon - from)) / "wine";
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        from = colon + 1;
+    }
+    return "/usr/bin/wine";
+}
+
 std::vector<std::string> wine(const std::string& program) {
-    return {"wine", (kWinBuild / program).string()};
+    return {wineProgram(), (kWinBuild / program).string()};
 }
 
 } // namespace
