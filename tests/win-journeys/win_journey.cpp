@@ -103,6 +103,8 @@ std::optional<int> WinJourneyTest::runSecondCopy(const fs::path& file) {
     ChildProcess p;
     auto env = wineEnv();
     env["MERVO_HID"] = "standin";
+    // The running copy's instance name (see Mervo).
+    env["MERVO_INSTANCE_SOCKET"] = (demo->sockets / "instance").string();
     std::vector<std::string> args = wine("mervo.exe");
     args.push_back(winPath(file));
     if (!p.start(args, demo->modules, env, demo->root / "mervo-second.out"))
