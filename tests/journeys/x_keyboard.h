@@ -16,8 +16,10 @@ public:
     XKeyboard() {
         display_ = XOpenDisplay(nullptr);
         lib_ = dlopen("libXtst.so.6", RTLD_NOW);
-        if (lib_)
+        if (lib_) {
             fake_ = reinterpret_cast<FakeKey>(dlsym(lib_, "XTestFakeKeyEvent"));
+            motion_ = reinterpret_cast<FakeMotion>(dlsym(lib_, "XTestFakeMotionEvent"));
+        }
     }
     ~XKeyboard() {
         if (display_)
@@ -26,6 +28,14 @@ public:
             dlclose(lib_);
     }
     bool ready() const { return display_ && fake_; }
+
+    // The pointer to a point of the screen: without a window manager the keyboard goes to the
+    // window under it.
+    void pointAt(int x, int y) {
+        if (motion_)
+            motion_(display_, -1, x, y, 0);
+        XSync(display_, False);
+    }
 
     // Shift+Ctrl+Alt+<key>, pressed and released.
     void pressWithShiftCtrlAlt(KeySym key) {
@@ -39,9 +49,11 @@ public:
 
 private:
     using FakeKey = int (*)(Display*, unsigned, int, unsigned long);
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
     Display* display_ = nullptr;
     void* lib_ = nullptr;
     FakeKey fake_ = nullptr;
+    FakeMotion motion_ = nullptr;
 };
 
 } // namespace mervo::journey

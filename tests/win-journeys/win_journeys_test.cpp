@@ -153,6 +153,8 @@ TEST_F(WinJourneyTest, TheSavePanelsHotKeyWorksWhileTheSimulatorHasTheFocus) {
     ASSERT_TRUE(following(m, kAirbusModule));
 
     m.mark("F1: save the 2D panels");
+    // The simulator's panel has the keyboard (the server puts it at the bottom right).
+    keyboard.pointAt(1100, 880);
     const std::string saved = "MERVO: 2D panels positions saved...";
     // Pressed until it is taken: the press goes to whichever window has the focus, and the
     // hot key is global only once the configuration load has registered it.

@@ -145,7 +145,8 @@ bool plugDevices(const std::filesystem::path& folder,
 }
 
 // The simulator's undocked 2D panels: visible windows of its panel class with a frame, one
-// below the other.
+// above the other from the bottom right corner of a 1280 x 1024 screen (clear of MERVO's
+// main window, so that a pointer there rests on the simulator).
 bool createPanels(const std::vector<std::string>& titles) {
     if (titles.empty())
         return true;
@@ -157,15 +158,15 @@ bool createPanels(const std::vector<std::string>& titles) {
     if (!RegisterClassA(&wc))
         return false;
     constexpr DWORD PanelWithFrame = 0x94CC0000;
-    int top = 100;
+    int top = 780;
     for (const std::string& title : titles) {
-        HWND panel = CreateWindowExA(0, wc.lpszClassName, title.c_str(), PanelWithFrame, 200, top,
+        HWND panel = CreateWindowExA(0, wc.lpszClassName, title.c_str(), PanelWithFrame, 940, top,
                                      320, 200, nullptr, nullptr, wc.hInstance, nullptr);
         if (!panel)
             return false;
         // Whatever the window system made of the style, the simulator's panels have this one.
         SetWindowLongA(panel, GWL_STYLE, static_cast<LONG>(PanelWithFrame));
-        top += 240;
+        top -= 240;
     }
     return true;
 }
