@@ -188,6 +188,9 @@ private slots:
     }
 
     void quotesAndBackslashesInThePatternAreKeptExactly() {
+#ifdef _WIN32
+        QSKIP("Windows folder names cannot hold a quote, and a backslash separates folders");
+#endif
         // A folder name with a quote and a backslash, as an add-on may name one.
         const fs::path sim = fs::path(dir_->path().toStdString()) / "sim";
         fs::create_directories(sim / "SimObjects/Airplanes/Say \"Hi\" \\ Jet");
