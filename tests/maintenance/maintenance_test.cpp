@@ -39,13 +39,17 @@ public:
         if (made())
             CloseHandle(handle_);
     }
-    bool made() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool made() const {
+        return handle_ != INVALID_HANDLE_VALUE;
+    }
 
 private:
     HANDLE handle_;
 #else
     explicit UnreadableFile(const fs::path& p) : made_(::mkfifo(p.c_str(), 0600) == 0) {}
-    bool made() const { return made_; }
+    bool made() const {
+        return made_;
+    }
 
 private:
     bool made_;

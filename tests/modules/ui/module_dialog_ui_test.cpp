@@ -245,8 +245,10 @@ private slots:
         QCOMPARE(bar.selector()->currentText(), QString("  King Air B350"));
         QCOMPARE(currentModule().moduleName, std::string("King Air B350"));
         QVERIFY(currentModule().sync);
-        QCOMPARE(opened_, std::vector<std::string>{
-                              text::pathToUtf8(f.modulesFolder / "King Air B350/actions.lua")});
+        // As paths: Windows names may mix the two separators.
+        QCOMPARE(opened_.size(), size_t(1));
+        QVERIFY2(text::utf8ToPath(opened_[0]) == f.modulesFolder / "King Air B350/actions.lua",
+                 opened_[0].c_str());
     }
 
     void renameTakesTheModulesOpenEditorTabsAlong() {
