@@ -95,7 +95,23 @@ fi
   [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ] || status=1
   t4=$(now)
 
-  # --- Windows journeys (mervo.exe under Wine against tools/win-test-server) go here.
+  # --- Windows journeys (begin) -------------------------------------------------------------
+  # mervo.exe under Wine and Xvfb against tools/win-test-server (FSUIPC's window, its log and
+  # the framework's mailbox), driven through its probe by build/mervo_win_journeys, a Linux
+  # program that reads the files mervo.exe leaves and loads them in Lua.
+  echo "Windows journeys (mervo.exe under Wine against win-test-server)"
+  tj=$(now)
+  rc=0
+  rm -f windows-journeys.log
+  (cd .. && cmake --build build --target mervo_win_journeys) || rc=$?
+  [ "$rc" -ne 0 ] || timeout 1200 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ../build/mervo_win_journeys --gtest_brief=1 2>&1 | tee windows-journeys.log || rc=$?
+  passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' windows-journeys.log | tail -1)
+  failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' windows-journeys.log | tail -1)
+  echo "windows journeys: ${passed:-0} passed, ${failed:-0} failed"
+  { [ "$rc" -eq 0 ] && [ -n "$passed" ] && [ "${failed:-0}" -eq 0 ]; } || status=1
+  echo "Windows journeys time: $(($(now) - tj)) s"
+  # --- Windows journeys (end) ---------------------------------------------------------------
 
   # --- Windows installer (package-windows.sh, NSIS, silent install under Wine) goes here.
 
@@ -103,23 +119,3 @@ fi
     "core tests $((t3 - t2)) s, UI tests $((t4 - t3)) s"
   exit $status
 )
-
-# --- Windows journeys (begin) ---------------------------------------------------------------
-# mervo.exe under Wine and Xvfb against the Windows test server (FSUIPC's window, log and the
-# framework's mailbox), driven through its probe by build/mervo_win_journeys, a Linux program
-# that reads the files mervo.exe leaves and loads them in Lua. Uses the Windows build and
-# Wine prefix of the stage above.
-(
-  cd "$(dirname "$(readlink -f "$0")")"
-  export CCACHE_BASEDIR="$PWD"
-  cmake --build build-win --target mervo win-test-server
-  cmake --build build --target mervo_win_journeys
-  status=0
-  timeout 1200 xvfb-run -a -s "-screen 0 1280x1024x24" build/mervo_win_journeys --gtest_brief=1 \
-    2>&1 | tee build/windows-journeys.log || status=$?
-  passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' build/windows-journeys.log | tail -1)
-  failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' build/windows-journeys.log | tail -1)
-  echo "windows journeys: ${passed:-0} passed, ${failed:-0} failed"
-  [ "$status" -eq 0 ] && [ -n "$passed" ] && [ "${failed:-0}" -eq 0 ]
-)
-# --- Windows journeys (end) -----------------------------------------------------------------
