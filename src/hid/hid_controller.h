@@ -158,6 +158,9 @@ private:
 // The stand-in's virtual devices live in a hidraw-like tree (sys/ and dev/) in this folder of
 // the working folder, unless MERVO_HID_DIR names another.
 inline constexpr const char* kStandinHidFolder = "sim-standin-hid";
+// Where no hidraw tree can be served (Windows), the stand-in describes its devices instead:
+// one description (*.json) per device in this folder of that folder.
+inline constexpr const char* kDescribedDevicesFolder = "devices";
 std::filesystem::path standinHidRoot();
 
 // The controller the program uses: chosen by the environment (MERVO_HID=standin for the

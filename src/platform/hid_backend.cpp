@@ -7,6 +7,7 @@
 #include <string>
 
 #ifdef _WIN32
+#include "platform/described_hid_controller.h"
 #include "platform/win/hid_win.h"
 #else
 #include "platform/hidraw_controller.h"
@@ -33,6 +34,9 @@ std::unique_ptr<HidController> createHidController() {
         return nullptr;
     return std::make_unique<HidrawController>();
 #else
+    // The stand-in's devices are described, not served, on Windows.
+    if (m == "standin")
+        return createDescribedHidController(standinHidRoot() / kDescribedDevicesFolder);
     if (m == "none")
         return nullptr;
     return createWindowsHidController();

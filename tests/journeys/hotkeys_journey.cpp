@@ -2,49 +2,10 @@
 // server by another client (as if the simulator had the focus) repeats the tracer's offset
 // Set, and the window tools, which have no simulator windows here, say so in the log.
 #include "journeys/journey.h"
-
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
-#include <dlfcn.h>
+#include "journeys/x_keyboard.h"
 
 namespace mervo::journey {
 namespace {
-
-// Key presses through the XTEST extension, which, unlike a sent event, go through the
-// server's grabs as a real keyboard's do. Debian ships libXtst without headers here.
-class XKeyboard {
-public:
-    XKeyboard() {
-        display_ = XOpenDisplay(nullptr);
-        lib_ = dlopen("libXtst.so.6", RTLD_NOW);
-        if (lib_)
-            fake_ = reinterpret_cast<FakeKey>(dlsym(lib_, "XTestFakeKeyEvent"));
-    }
-    ~XKeyboard() {
-        if (display_)
-            XCloseDisplay(display_);
-        if (lib_)
-            dlclose(lib_);
-    }
-    bool ready() const { return display_ && fake_; }
-
-    // Shift+Ctrl+Alt+<key>, pressed and released.
-    void pressWithShiftCtrlAlt(KeySym key) {
-        const KeySym chord[] = {XK_Shift_L, XK_Control_L, XK_Alt_L, key};
-        for (KeySym k : chord)
-            fake_(display_, XKeysymToKeycode(display_, k), True, 0);
-        for (int i = 3; i >= 0; --i)
-            fake_(display_, XKeysymToKeycode(display_, chord[i]), False, 0);
-        XSync(display_, False);
-    }
-
-private:
-    using FakeKey = int (*)(Display*, unsigned, int, unsigned long);
-    Display* display_ = nullptr;
-    void* lib_ = nullptr;
-    FakeKey fake_ = nullptr;
-};
 
 void typeInto(Mervo& m, const std::string& field, const std::string& text) {
     ASSERT_TRUE(m.click(field)) << field;

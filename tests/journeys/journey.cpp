@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -25,7 +27,10 @@ namespace {
 
 const fs::path kBuild = MERVO_BINARY_DIR;
 const fs::path kSource = MERVO_SOURCE_DIR;
-const char* kLagReport = "journey-gui-lag.txt";
+#ifndef MERVO_JOURNEY_LAG_REPORT
+#define MERVO_JOURNEY_LAG_REPORT "journey-gui-lag.txt"
+#endif
+const char* kLagReport = MERVO_JOURNEY_LAG_REPORT;
 
 std::string tempFolder(const char* pattern) {
     std::string t = (fs::temp_directory_path() / pattern).string();
@@ -312,6 +317,11 @@ Mervo::~Mervo() {
 }
 
 bool Mervo::launch() {
+    return launchWith({(kBuild / "mervo").string()}, {});
+}
+
+bool Mervo::launchWith(const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& extraEnv) {
     std::map<std::string, std::string> env = {
         {"MERVO_FSUIPC_ENDPOINT", demo_.endpoint.string()},
         {"MERVO_HID", "standin"},
@@ -326,10 +336,12 @@ bool Mervo::launch() {
     // Xvfb gives the program a real window system; without a display it still runs.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         env["QT_QPA_PLATFORM"] = "offscreen";
+    for (const auto& [name, value] : extraEnv)
+        env[name] = value;
     std::error_code ec;
     fs::remove(probeSocket_.string() + ".lag", ec);
-    return process_.start({(kBuild / "mervo").string()}, demo_.modules, env,
-                          demo_.root / ("mervo-" + label_ + ".out"));
+    fs::remove(probeSocket_, ec);
+    return process_.start(args, demo_.modules, env, demo_.root / ("mervo-" + label_ + ".out"));
 }
 
 bool Mervo::waitReady(int ms) {
@@ -359,6 +371,36 @@ void Mervo::disconnect() {
     fd_ = -1;
 }
 
+namespace {
+
+// mervo.exe's probe: the loopback port and token that it wrote to the probe's file.
+int connectWindowsProbe(const fs::path& file) {
+    std::istringstream in(readFile(file));
+    unsigned port = 0;
+    std::string token;
+    if (!(in >> port >> token) || port == 0 || port > 65535)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const std::string hello = "hello " + token + "\n";
+    char answer[3] = {};
+    pollfd p{fd, POLLIN, 0};
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) != ssize_t(hello.size()) ||
+        ::poll(&p, 1, 5000) <= 0 || ::recv(fd, answer, 3, MSG_WAITALL) != 3 ||
+        std::string(answer, 3) != "ok\n") {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 std::string Mervo::probe(const std::string& command, int timeoutMs) {
     // The program gives its GUI thread 5 s to take a command; on a loaded machine (other
     // programs and a compiler beside it) a busy moment can last longer. Such a command was
@@ -380,6 +422,11 @@ bool Mervo::menuOpen(int ms) {
 }
 
 std::string Mervo::probeOnce(const std::string& command, int timeoutMs) {
+    if (fd_ < 0 && fs::is_regular_file(probeSocket_)) {
+        fd_ = connectWindowsProbe(probeSocket_);
+        if (fd_ < 0)
+            return {};
+    }
     if (fd_ < 0) {
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;

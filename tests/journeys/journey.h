@@ -124,6 +124,9 @@ public:
     const std::string& label() const { return label_; }
     // Starts the program; false when it did not start.
     bool launch();
+    // Starts another build of it (mervo.exe under Wine), with more variables.
+    bool launchWith(const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& extraEnv);
     // Waits until its probe answers and its start-up has run (false after `ms`).
     bool waitReady(int ms = 30000);
     bool running() { return process_.running(); }

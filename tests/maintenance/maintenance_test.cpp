@@ -17,11 +17,44 @@
 #include <random>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace mervo::maintenance {
 namespace {
+
+// A file that no copy can read, also for root: a named pipe; on Windows a file held open
+// without sharing.
+class UnreadableFile {
+public:
+#ifdef _WIN32
+    explicit UnreadableFile(const fs::path& p)
+        : handle_(CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~UnreadableFile() {
+        if (made())
+            CloseHandle(handle_);
+    }
+    bool made() const {
+        return handle_ != INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+#else
+    explicit UnreadableFile(const fs::path& p) : made_(::mkfifo(p.c_str(), 0600) == 0) {}
+    bool made() const {
+        return made_;
+    }
+
+private:
+    bool made_;
+#endif
+};
 
 using mervo::test::slurp;
 using mervo::test::snapshot;
@@ -84,8 +117,8 @@ TEST_F(DemoTree, RestoreWhoseCopyFailsLeavesTheWorkingFolderAsItWas) {
     ASSERT_TRUE(b.ok);
     write(working / "mine.txt", "the user's newer file");
     const auto before = snapshot(working);
-    // A file no copy can read, also for root: a named pipe.
-    ASSERT_EQ(::mkfifo((b.folder / "mervo" / "zz-unreadable").c_str(), 0600), 0);
+    const UnreadableFile unreadable(b.folder / "mervo" / "zz-unreadable");
+    ASSERT_TRUE(unreadable.made());
 
     const Outcome r = runRestore(b.folder, working, true);
     EXPECT_FALSE(r.ok);
@@ -167,12 +200,23 @@ TEST(Paths, EntriesThatWouldLeaveTheirRootAreRefused) {
     fs::create_directories(root);
     std::error_code ec;
     fs::remove(root / "out", ec);
-    fs::create_directory_symlink("/", root / "out");
+    // Windows makes links only with a privilege (and Wine not at all): there the case through
+    // a link is left out, and said so.
+    fs::create_directory_symlink("/", root / "out", ec);
+#ifndef _WIN32
+    ASSERT_FALSE(ec) << ec.message();
+#endif
+    const bool linked = !ec;
     for (const char* bad :
          {"../x", "mervo\\..\\..\\x", "/etc/passwd", "\\x", "C:\\x", "c:x", "out/etc/passwd", ""})
-        EXPECT_FALSE(pathInside(root, bad)) << bad;
+        if (linked || std::string_view(bad) != "out/etc/passwd") {
+            EXPECT_FALSE(pathInside(root, bad)) << bad;
+        }
     EXPECT_EQ(pathInside(root, "mervo\\libs\\lib-x.lua"), root / "mervo/libs/lib-x.lua");
     fs::remove_all(root);
+    if (!linked)
+        GTEST_SKIP() << "no folder link can be made here (" << ec.message()
+                     << "): the entry through a link was not tried";
 }
 
 TEST_F(DemoTree, ExportedModuleImportsIntoAFreshCopyAsTheSameModule) {
@@ -242,7 +286,7 @@ void makeZip(const fs::path& file,
              const std::vector<std::pair<std::string, std::string>>& entries) {
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
-    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_open_filename(a, file.string().c_str()), ARCHIVE_OK);
     for (const auto& [name, content] : entries) {
         archive_entry* e = archive_entry_new();
         archive_entry_set_pathname(e, name.c_str());
@@ -461,7 +505,9 @@ TEST_F(DemoTree, InstallWithWipeReplacesTheFrameworkButNotTheProgram) {
     EXPECT_TRUE(fs::exists(working / "mervo/fonts/a.ttf")); // kept by the wipe
     // The distribution's "MERVO" went into the existing "mervo", as on Windows.
     EXPECT_TRUE(fs::exists(working / "mervo/aircrafts/FSX Default/actions.lua"));
-    EXPECT_FALSE(fs::exists(working / "MERVO"));
+    // By its exact name: on Windows "MERVO" is the name of "mervo" too.
+    for (const auto& e : fs::directory_iterator(working))
+        EXPECT_NE(e.path().filename(), fs::path("MERVO"));
 }
 
 } // namespace

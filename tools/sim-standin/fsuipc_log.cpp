@@ -1,6 +1,9 @@
 #include "fsuipc_log.h"
 
+#include "link/fpc_user.h"
+
 #include <cstdio>
+#include <ctime>
 
 namespace standin {
 
@@ -45,6 +48,37 @@ void FsuipcLog::line(std::string_view text) {
     std::string s(stamp);
     s += text;
     write(s);
+}
+
+void FsuipcLog::sessionHeader(uint32_t fsuipcVersion, const std::filesystem::path& folder) {
+    const bool six = fsuipcVersion >= mervo::ipcwire::MinFsuipcVersion;
+    header(std::string("********* FSUIPC") + (six ? '6' : '4') + ", Version " +
+           fsuipcVersionText(fsuipcVersion) + " (sim stand-in) *********");
+    header(six ? "Running inside Prepar3D v5" : "Running inside FSX");
+    header("Reading options from \"" + (folder / (six ? "fsuipc6.ini" : "fsuipc4.ini")).string() +
+           "\"");
+}
+
+void FsuipcLog::systemTime() {
+    const std::time_t t = std::time(nullptr);
+    char when[64];
+    std::strftime(when, sizeof when, "%d/%m/%Y %H:%M:%S", std::localtime(&t));
+    line(std::string("System time = ") + when);
+}
+
+std::string fsuipcLogName(uint32_t fsuipcVersion) {
+    return fsuipcVersion >= mervo::ipcwire::MinFsuipcVersion ? "fsuipc6.log" : "fsuipc4.log";
+}
+
+std::string fsuipcVersionText(uint32_t version) {
+    auto digit = [&](int k) { return static_cast<char>('0' + ((version >> (28 - 4 * k)) & 0xF)); };
+    std::string text{digit(0), '.', digit(1), '.'};
+    if (digit(2) != '0')
+        text += digit(2);
+    text += digit(3);
+    if (const uint32_t n = version & 0xF; n >= 1 && n <= 25)
+        text += static_cast<char>('a' + n - 1);
+    return text;
 }
 
 } // namespace standin

@@ -27,10 +27,6 @@ void registerStartHook(std::function<void(Standin&)> hook) {
     startHooks().push_back(std::move(hook));
 }
 
-std::string fsuipcLogName(uint32_t fsuipcVersion) {
-    return fsuipcVersion >= mervo::ipcwire::MinFsuipcVersion ? "fsuipc6.log" : "fsuipc4.log";
-}
-
 Standin::Standin(StandinOptions options)
     : options_(std::move(options)), ipc_(loop_, space_, options_.ipc) {
     framework_ = std::make_unique<Framework>(*this);
@@ -44,22 +40,9 @@ fs::path Standin::endpointDir() const {
 
 bool Standin::start(std::string* error) {
     const uint32_t version = options_.ipc.identity.fsuipcVersion;
-    const bool six = version >= mervo::ipcwire::MinFsuipcVersion;
     if (!log_.open(options_.folder / fsuipcLogName(version), error))
         return false;
-    // Version text as FSUIPC writes it: 0x60090000 is "6.0.9", 0x49740001 "4.974a".
-    auto digit = [&](int k) { return static_cast<char>('0' + ((version >> (28 - 4 * k)) & 0xF)); };
-    std::string vtext{digit(0), '.', digit(1), '.'};
-    if (digit(2) != '0')
-        vtext += digit(2);
-    vtext += digit(3);
-    if (const uint32_t n = version & 0xF; n >= 1 && n <= 25)
-        vtext += static_cast<char>('a' + n - 1);
-    log_.header(std::string("********* FSUIPC") + (six ? '6' : '4') + ", Version " + vtext +
-                " (sim stand-in) *********");
-    log_.header(six ? "Running inside Prepar3D v5" : "Running inside FSX");
-    log_.header("Reading options from \"" +
-                (options_.folder / (six ? "fsuipc6.ini" : "fsuipc4.ini")).string() + "\"");
+    log_.sessionHeader(version, options_.folder);
 
     const fs::path dir = endpointDir();
     if (!mervo::ensurePrivateDir(dir, error))
@@ -78,12 +61,7 @@ bool Standin::start(std::string* error) {
             error))
         return false;
 
-    {
-        const std::time_t t = std::time(nullptr);
-        char when[64];
-        std::strftime(when, sizeof when, "%d/%m/%Y %H:%M:%S", std::localtime(&t));
-        log_.line(std::string("System time = ") + when);
-    }
+    log_.systemTime();
     std::string simFolder = options_.simRoot.string();
     if (!simFolder.empty() && simFolder.back() != fs::path::preferred_separator)
         simFolder += fs::path::preferred_separator;

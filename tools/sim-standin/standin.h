@@ -4,6 +4,7 @@
 
 #include "fsuipc_log.h"
 #include "link/ipc_socket_server.h"
+#include "offsets.h"
 
 #include <filesystem>
 #include <functional>
@@ -14,23 +15,6 @@
 namespace standin {
 
 class Framework;
-
-namespace offs {
-inline constexpr uint32_t LuaParam = 0x0D6C;
-inline constexpr uint32_t LuaControl = 0x0D70;
-inline constexpr uint32_t LuaControlWidth = 40;
-inline constexpr uint32_t MessageSeconds = 0x32FA;
-inline constexpr uint32_t AircraftCounter = 0x32FC;
-inline constexpr uint32_t MessageText = 0x3380;
-inline constexpr uint32_t MessageWidth = 128;
-inline constexpr uint32_t AircraftPath = 0x3C00;
-inline constexpr uint32_t SimFolder = 0x3E00;
-inline constexpr uint32_t PathWidth = 256;
-inline constexpr uint32_t Reload = 0x7320;
-inline constexpr uint32_t Mailbox = 0x7321;
-inline constexpr uint32_t MailboxWidth = 60;
-inline constexpr uint32_t MailboxFlag = 0x735F;
-} // namespace offs
 
 struct StandinOptions {
     std::filesystem::path folder;      // FSUIPC's folder: its log, the framework's start scripts
@@ -102,8 +86,5 @@ struct StartHookRegistrar {
         registerStartHook(std::move(hook));
     }
 };
-
-// Log-file name for the FSUIPC version played: "fsuipc6.log", or "fsuipc4.log" below 6.
-std::string fsuipcLogName(uint32_t fsuipcVersion);
 
 } // namespace standin

@@ -1,5 +1,11 @@
 #include "app/ui/gui_probe.h"
 
+#ifdef _WIN32
+// Winsock before anything that may bring in <windows.h>.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#endif
+
 #include "platform/instance_message.h"
 
 #include <QAbstractButton>
@@ -30,16 +36,17 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
 #ifndef _WIN32
-// The journeys run on Linux; elsewhere the probe is never started.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 // The window-system entry points that Qt Test drives, exported by Qt GUI: events take the same
 // road as the platform's own, through the shortcut map and the window to the widget.
@@ -54,13 +61,54 @@ namespace mervo {
 
 using Clock = std::chrono::steady_clock;
 
+// The probe's sockets. On Linux a local socket that only the same user may use; on Windows
+// (mervo.exe under Wine, driven from Linux) a loopback TCP port, named together with a random
+// token in the file MERVO_PROBE names, and the token is the client's first line: whoever can
+// read that file may drive the program, as whoever can reach the local socket may on Linux.
+namespace {
+#ifdef _WIN32
+using ProbeSocket = SOCKET;
+const ProbeSocket NoSocket = INVALID_SOCKET;
+void closeSocket(ProbeSocket fd) {
+    ::closesocket(fd);
+}
+int waitReadable(ProbeSocket fd, int ms) {
+    WSAPOLLFD p{fd, POLLRDNORM, 0};
+    return ::WSAPoll(&p, 1, ms);
+}
+long receive(ProbeSocket fd, char* buf, size_t size) {
+    return ::recv(fd, buf, int(size), 0);
+}
+bool sendAll(ProbeSocket fd, const std::string& text) {
+    return ::send(fd, text.data(), int(text.size()), 0) == int(text.size());
+}
+#else
+using ProbeSocket = int;
+const ProbeSocket NoSocket = -1;
+void closeSocket(ProbeSocket fd) {
+    ::close(fd);
+}
+int waitReadable(ProbeSocket fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, ms);
+}
+long receive(ProbeSocket fd, char* buf, size_t size) {
+    return long(::read(fd, buf, size));
+}
+bool sendAll(ProbeSocket fd, const std::string& text) {
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+}
+#endif
+} // namespace
+
 struct GuiProbe::State {
     std::mutex m;
     std::condition_variable cv;
     bool stop = false;
     bool quitting = false;
     std::string socketPath;
-    int listenFd = -1;
+    ProbeSocket listenFd = NoSocket;
+    std::string token; // Windows: what a client says first
     Clock::time_point start = Clock::now();
     Clock::time_point resetAt = start;
 
@@ -78,7 +126,7 @@ struct GuiProbe::State {
     struct Handler {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
-        int fd;
+        ProbeSocket fd;
     };
     std::vector<Handler> handlers;
 
@@ -506,40 +554,51 @@ std::string answer(const std::shared_ptr<GuiProbe::State>& s, const std::string&
     return "err unknown command " + cmd;
 }
 
-void serveClient(std::shared_ptr<GuiProbe::State> s, int fd,
+void serveClient(std::shared_ptr<GuiProbe::State> s, ProbeSocket fd,
                  std::shared_ptr<std::atomic<bool>> done) {
     std::string buffer;
     char chunk[1024];
+    bool known = s->token.empty();
     while (!s->stop) {
-        pollfd p{fd, POLLIN, 0};
-        const int n = ::poll(&p, 1, 100);
+        const int n = waitReadable(fd, 100);
         if (n < 0)
             break;
         if (n == 0)
             continue;
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        const long got = receive(fd, chunk, sizeof chunk);
         if (got <= 0)
             break;
         buffer.append(chunk, static_cast<size_t>(got));
         size_t eol;
-        while ((eol = buffer.find('\n')) != std::string::npos) {
+        bool open = true;
+        while (open && (eol = buffer.find('\n')) != std::string::npos) {
             std::string line = buffer.substr(0, eol);
             buffer.erase(0, eol + 1);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            const std::string out = answer(s, line) + "\n";
-            if (::send(fd, out.data(), out.size(), MSG_NOSIGNAL) < 0)
-                break;
+            if (!known) {
+                known = line == "hello " + s->token;
+                open = known && sendAll(fd, "ok\n");
+                continue;
+            }
+            open = sendAll(fd, answer(s, line) + "\n");
         }
+        if (!open)
+            break;
     }
     *done = true;
 }
 
 void acceptClients(std::shared_ptr<GuiProbe::State> s) {
     while (!s->stop) {
-        pollfd p{s->listenFd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
+        if (waitReadable(s->listenFd, 100) <= 0)
             continue;
+#ifdef _WIN32
+        // The token, checked by serveClient, says who may talk to it.
+        const ProbeSocket fd = ::accept(s->listenFd, nullptr, nullptr);
+        if (fd == NoSocket)
+            continue;
+#else
         const int fd = ::accept4(s->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
@@ -550,12 +609,13 @@ void acceptClients(std::shared_ptr<GuiProbe::State> s) {
             ::close(fd);
             continue;
         }
+#endif
         std::lock_guard lk(s->m);
         // Finished clients are joined here, so that a long run keeps few threads.
         for (auto it = s->handlers.begin(); it != s->handlers.end();) {
             if (*it->done) {
                 it->thread.join();
-                ::close(it->fd);
+                closeSocket(it->fd);
                 it = s->handlers.erase(it);
             } else {
                 ++it;
@@ -582,6 +642,38 @@ void watch(std::shared_ptr<GuiProbe::State> s) {
     }
 }
 
+#ifdef _WIN32
+// Listens on a loopback port and writes "<port> <token>" to the probe's file.
+void listenOnLoopback(GuiProbe::State& s) {
+    WSADATA wsa;
+    if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return;
+    s.listenFd = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s.listenFd == NoSocket)
+        return;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof addr;
+    std::random_device random;
+    char token[33];
+    for (int i = 0; i < 4; ++i)
+        std::snprintf(token + 8 * i, 9, "%08x", unsigned(random()));
+    s.token = token;
+    std::FILE* f = nullptr;
+    if (::bind(s.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(s.listenFd, 4) != 0 ||
+        ::getsockname(s.listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        !(f = std::fopen(s.socketPath.c_str(), "wb"))) {
+        closeSocket(s.listenFd);
+        s.listenFd = NoSocket;
+        return;
+    }
+    std::fprintf(f, "%u %s\n", unsigned(ntohs(addr.sin_port)), token);
+    std::fclose(f);
+}
+#endif
+
 } // namespace
 
 std::unique_ptr<GuiProbe> GuiProbe::startFromEnvironment() {
@@ -594,6 +686,9 @@ std::unique_ptr<GuiProbe> GuiProbe::startFromEnvironment() {
 GuiProbe::GuiProbe(const std::string& socketPath) : state_(std::make_shared<State>()) {
     std::shared_ptr<State> s = state_;
     s->socketPath = socketPath;
+#ifdef _WIN32
+    listenOnLoopback(*s);
+#else
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (socketPath.size() < sizeof addr.sun_path) {
@@ -610,6 +705,7 @@ GuiProbe::GuiProbe(const std::string& socketPath) : state_(std::make_shared<Stat
             s->listenFd = -1;
         }
     }
+#endif
     // The end of the event loop ends the measuring (what follows is teardown), and the result
     // is left beside the socket for a test that only sees the program exit.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [s] {
@@ -625,7 +721,7 @@ GuiProbe::GuiProbe(const std::string& socketPath) : state_(std::make_shared<Stat
         }
     });
     s->watchdog = std::thread(watch, s);
-    if (s->listenFd >= 0)
+    if (s->listenFd != NoSocket)
         s->acceptor = std::thread(acceptClients, s);
 }
 
@@ -641,39 +737,17 @@ GuiProbe::~GuiProbe() {
         state_->acceptor.join();
     for (auto& h : state_->handlers) {
         h.thread.join();
-        ::close(h.fd);
+        closeSocket(h.fd);
     }
     state_->handlers.clear();
-    if (state_->listenFd >= 0) {
-        ::close(state_->listenFd);
-        ::unlink(state_->socketPath.c_str());
+    if (state_->listenFd != NoSocket) {
+        closeSocket(state_->listenFd);
+        std::remove(state_->socketPath.c_str());
     }
 }
 
 bool GuiProbe::listening() const {
-    return state_->listenFd >= 0;
+    return state_->listenFd != NoSocket;
 }
 
 } // namespace mervo
-
-#else
-
-namespace mervo {
-
-struct GuiProbe::State {};
-
-std::unique_ptr<GuiProbe> GuiProbe::startFromEnvironment() {
-    return nullptr;
-}
-
-GuiProbe::GuiProbe(const std::string&) : state_(std::make_shared<State>()) {}
-
-GuiProbe::~GuiProbe() = default;
-
-bool GuiProbe::listening() const {
-    return false;
-}
-
-} // namespace mervo
-
-#endif

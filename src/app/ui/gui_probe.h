@@ -1,10 +1,12 @@
 // A probe inside the running program for the journey tests: it measures how long the GUI
 // thread goes without answering and lets a test read and drive the real widgets.
 //
-// Started only when MERVO_PROBE names a local socket path. The socket takes one command per
-// line and answers one line ("ok ..." or "err ..."); it is served on the probe's own threads,
-// so `lag` is answered even while the GUI thread is blocked. Commands that touch widgets run
-// on the GUI thread and answer "busy" when it does not get to them in time.
+// Started only when MERVO_PROBE names a local socket path (on Windows: the file to which it
+// writes its loopback port and the token a client sends first, "hello <token>"). The socket
+// takes one command per line and answers one line ("ok ..." or "err ..."); it is served on
+// the probe's own threads, so `lag` is answered even while the GUI thread is blocked.
+// Commands that touch widgets run on the GUI thread and answer "busy" when it does not get to
+// them in time.
 //
 //   lag                  ok <longest ms> at <ms since start> during <mark>
 //   lag-reset            forget the longest wait so far
