@@ -68,3 +68,16 @@ fi
   echo "windows: ${passed:-0} passed, ${failed:-0} failed"
   [ "$status" -eq 0 ] && [ -n "$passed" ] && [ "${failed:-0}" -eq 0 ]
 )
+
+# Windows installer: package-windows.sh packs what the Windows stage has just built (no second
+# build) into dist/, and the installer is run under Wine in a private prefix of its own.
+(
+  cd "$(dirname "$(readlink -f "$0")")"
+  if ! ./package-windows.sh --no-build; then
+    echo "windows installer: 0 passed, 1 failed (packing)"
+    exit 1
+  fi
+  version=$(sed -n 's/^project(mervo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  timeout 600 xvfb-run -a tools/windows/test-installer.sh "dist/MERVO-Setup-$version.exe" \
+    "$version" build-win/installer-test
+)
