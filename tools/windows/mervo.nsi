@@ -159,39 +159,46 @@ Function DirectoryLeave
   ${EndIf}
 FunctionEnd
 
-; $0 = a path from the list; $1 = 1 when it is safe to remove: relative, no "..", no drive or
-; stream colon, no wild cards, and never inside the user's configuration. The list is a plain
-; file in the user's folder, so it is not trusted to name only our files.
+; $0 = a path from the list; $1 = 1 when it may be removed ($2 to $7 are used). The list is a plain file in the
+; user's folder, so it is not trusted to name only our files: a path must be relative, use "\"
+; only, hold no drive or stream colon, wild card or short-name "~", no folder name that is
+; empty, starts with "." or " " or ends with "." or " " (Windows would drop those and reach
+; another folder), and lie outside the user's configuration, modules and presets.
+!macro RejectIfContains HAY NEEDLE
+  System::Call 'shlwapi::StrStrW(w ${HAY}, w "${NEEDLE}") p .r6'
+  ${If} $6 != 0
+    Return
+  ${EndIf}
+!macroend
+!macro RejectIfStartsWith HAY PREFIX
+  StrLen $7 "${PREFIX}"
+  StrCpy $6 ${HAY} $7
+  ${If} $6 == "${PREFIX}"
+    Return
+  ${EndIf}
+!macroend
 !macro IsSafeListedPath UN
 Function ${UN}IsSafeListedPath
   StrCpy $1 0
-  StrCpy $2 $0 1
-  ${If} $0 == ""
-  ${OrIf} $2 == "\"
-  ${OrIf} $2 == "/"
-    Return
-  ${EndIf}
-  StrCpy $2 $0 10
-  ${If} $2 == "mervo-cfg\"
-  ${OrIf} $2 == "mervo-cfg/"
-  ${OrIf} $0 == "mervo-cfg"
-    Return
-  ${EndIf}
   StrLen $3 $0
-  StrCpy $4 0
-  ${DoWhile} $4 < $3
-    StrCpy $2 $0 1 $4
-    ${If} $2 == ":"
-    ${OrIf} $2 == "*"
-    ${OrIf} $2 == "?"
-      Return
-    ${EndIf}
-    StrCpy $2 $0 2 $4
-    ${If} $2 == ".."
-      Return
-    ${EndIf}
-    IntOp $4 $4 + 1
-  ${Loop}
+  ${If} $3 == 0
+    Return
+  ${EndIf}
+  System::Call 'shlwapi::StrCSpnW(w r0, w "/:*?~<>|") i .r4'
+  ${If} $4 != $3
+    Return
+  ${EndIf}
+  ; Bounded by separators, so that the first and last names are checked like the others.
+  StrCpy $2 "\$0\"
+  !insertmacro RejectIfContains r2 "\\"
+  !insertmacro RejectIfContains r2 "\."
+  !insertmacro RejectIfContains r2 ".\"
+  !insertmacro RejectIfContains r2 "\ "
+  !insertmacro RejectIfContains r2 " \"
+  ; StrCmp ignores case, as Windows does.
+  !insertmacro RejectIfStartsWith $2 "\mervo-cfg\"
+  !insertmacro RejectIfStartsWith $2 "\mervo\aircrafts\"
+  !insertmacro RejectIfStartsWith $2 "\mervo\data\presets\"
   StrCpy $1 1
 FunctionEnd
 !macroend
@@ -202,44 +209,46 @@ FunctionEnd
 !macro RemoveListed UN
 Function ${UN}RemoveListed
   ClearErrors
-  FileOpen $5 "$INSTDIR\${LIST_FILE}" r
+  FileOpen $R5 "$INSTDIR\${LIST_FILE}" r
   ${If} ${Errors}
     Return
   ${EndIf}
   ${Do}
     ClearErrors
-    FileRead $5 $6
+    FileRead $R5 $R6
     ${If} ${Errors}
       ${Break}
     ${EndIf}
     ${Do}
-      StrCpy $7 $6 1 -1
-      ${If} $7 == "$\r"
-      ${OrIf} $7 == "$\n"
-        StrCpy $6 $6 -1
+      StrCpy $R7 $R6 1 -1
+      ${If} $R7 == "$\r"
+      ${OrIf} $R7 == "$\n"
+        StrCpy $R6 $R6 -1
       ${Else}
         ${Break}
       ${EndIf}
     ${Loop}
-    StrCpy $7 $6 2
-    StrCpy $0 $6 "" 2
+    StrCpy $R7 $R6 2
+    StrCpy $0 $R6 "" 2
     Call ${UN}IsSafeListedPath
     ${If} $1 == 1
-      ${If} $7 == "F "
+      ${If} $R7 == "F "
         Delete "$INSTDIR\$0"
-      ${ElseIf} $7 == "D "
+      ${ElseIf} $R7 == "D "
         RMDir "$INSTDIR\$0"
       ${EndIf}
     ${EndIf}
   ${Loop}
-  FileClose $5
+  FileClose $R5
 FunctionEnd
 !macroend
 !insertmacro RemoveListed ""
 !insertmacro RemoveListed "un."
 
-; A running MERVO holds mervo.exe open; replacing files under it would leave a mixed install.
-Function WaitUntilClosed
+; A running MERVO holds mervo.exe open; replacing or removing files under it would leave a
+; mixed installation.
+!macro WaitUntilClosed UN
+Function ${UN}WaitUntilClosed
   ${DoWhile} ${FileExists} "$INSTDIR\mervo.exe"
     ClearErrors
     FileOpen $0 "$INSTDIR\mervo.exe" a
@@ -252,6 +261,9 @@ Function WaitUntilClosed
     Quit
   ${Loop}
 FunctionEnd
+!macroend
+!insertmacro WaitUntilClosed ""
+!insertmacro WaitUntilClosed "un."
 
 Section "MERVO" SecMain
   SectionIn RO
@@ -298,6 +310,7 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  Call un.WaitUntilClosed
   Call un.RemoveListed
   Delete "$INSTDIR\${LIST_FILE}"
   Delete "$INSTDIR\${UNINSTALLER}"

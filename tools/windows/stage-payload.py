@@ -149,10 +149,25 @@ def write_nsh(root, path):
         out.write("\n".join(lines) + "\n")
 
 
+# What the installer and the uninstaller accept from the list (mervo.nsi, IsSafeListedPath):
+# a program file that broke these rules would never be removed.
+USER_FOLDERS = ("mervo-cfg\\", "mervo\\aircrafts\\", "mervo\\data\\presets\\")
+
+
+def removable(path):
+    names = path.split("\\")
+    return (not any(c in path for c in "/:*?~<>|\"")
+            and all(n and n[0] not in ". " and n[-1] not in ". " for n in names)
+            and not (path + "\\").lower().startswith(USER_FOLDERS))
+
+
 def write_list(program, path):
     """The uninstaller's list: every program file, then its folders deepest first (removed
     only when empty)."""
     folders, files = walk(program)
+    for f in folders + files:
+        if not removable(f):
+            fail("the uninstaller could not remove " + f + ": rename it")
     folders.sort(key=lambda f: (-f.count("\\"), f))
     with open(path, "w", encoding="utf-8", newline="\r\n") as out:
         for f in files:

@@ -42,8 +42,10 @@ run_bat() { # run_bat LINE: exit code of LINE run by cmd
 cp "$SETUP" "$C/MERVO-Setup.exe"
 reg_sim() { wine reg "$@" /reg:64 >/dev/null 2>&1; }
 SIM_KEY='HKLM\SOFTWARE\Lockheed Martin\Prepar3D v5'
+SIM4_KEY='HKLM\SOFTWARE\Lockheed Martin\Prepar3D v4'
 UNINST_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\MERVO'
 reg_sim delete "$SIM_KEY" /f
+reg_sim delete "$SIM4_KEY" /f
 reg_sim delete "$UNINST_KEY" /f
 STARTMENU="$C/ProgramData/Microsoft/Windows/Start Menu/Programs/MERVO"
 rm -rf "$C/Lockheed Martin" "$STARTMENU"
@@ -100,8 +102,17 @@ printf 'function My_Action() end\r\n' >"$M/mervo/aircrafts/My Plane/actions.lua"
 echo mine >"$M/mervo/data/presets/user/Mine.txt"
 echo "-- old version" >"$M/mervo/libs/lib-dropped.lua"
 echo "-- old version" >"$M/mervo.lua"
-printf 'F mervo\\libs\\lib-dropped.lua\r\nF ..\\outside.txt\r\nF mervo-cfg\\system\\config-sys.lua\r\nF mervo\\aircrafts\\FSX Default\\*.*\r\nF C:\\Lockheed Martin\\Prepar3D v5\\outside.txt\r\n' \
-  >>"$M/mervo-install.lst"
+{
+  printf 'F mervo\\libs\\lib-dropped.lua\r\n'
+  for line in '..\outside.txt' 'C:\Lockheed Martin\Prepar3D v5\outside.txt' \
+    'mervo-cfg\system\config-sys.lua' 'MERVO-CFG\system\config-sys.lua' \
+    '.\mervo-cfg\system\config-sys.lua' 'mervo-cfg.\system\config-sys.lua' \
+    'mervo\\..\mervo-cfg\system\config-sys.lua' 'MERVO-~1\system\config-sys.lua' \
+    'mervo/../mervo-cfg/system/config-sys.lua' 'mervo\aircrafts\FSX Default\actions.lua' \
+    'mervo\aircrafts\FSX Default\*.*' 'mervo\data\presets\user\Mine.txt'; do
+    printf 'F %s\r\n' "$line"
+  done
+} >>"$M/mervo-install.lst"
 tree_sums "$M/mervo-cfg" >"$WORK/cfg-before.txt"
 tree_sums "$M/mervo/aircrafts" >"$WORK/modules-before.txt"
 tree_sums "$M/mervo/data/presets" >"$WORK/presets-before.txt"
