@@ -85,7 +85,10 @@ Function .onInit
   !insertmacro SimModulesFolder "Prepar3D v5" $Sim5Folder
   !insertmacro SimModulesFolder "Prepar3D v4" $Sim4Folder
   ${If} $INSTDIR == ""
-    ReadRegStr $INSTDIR HKLM "${UNINST_KEY}" "InstallLocation"
+    ReadRegStr $0 HKLM "${UNINST_KEY}" "InstallLocation"
+    ${If} ${FileExists} "$0\mervo.exe"
+      StrCpy $INSTDIR $0
+    ${EndIf}
   ${EndIf}
   ${If} $INSTDIR == ""
     StrCpy $INSTDIR $Sim5Folder

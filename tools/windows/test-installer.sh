@@ -156,5 +156,15 @@ check "configuration kept whole" cmp -s <(tree_sums "$M/mervo-cfg") "$WORK/cfg-b
 check "modules kept" cmp -s <(tree_sums "$M/mervo/aircrafts") "$WORK/modules-before.txt"
 check "FSUIPC's files untouched" test -f "$M/FSUIPC6.dll" -a -f "$M/fsuipc6.ini"
 
+# -- The portable zip beside the installer: a distribution folder as the Maintenance page
+# installs it, without default configuration files that could replace the user's.
+ZIP="$(dirname "$SETUP")/MERVO-$VERSION-win64.zip"
+zip_names() { python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$ZIP"; }
+R="MERVO-$VERSION-win64/Install Location (FSUIPC6 or Modules)"
+check "zip holds a distribution folder" bash -c 'n=$(cat); for f in mervo.exe mervo.lua \
+  ipcReady.lua mervo/ mervo-cfg/ platforms/qwindows.dll; do grep -qxF "$1/$f" <<<"$n" || exit 1; done' \
+  _ "$R" < <(zip_names)
+check "zip holds no configuration file" bash -c '! grep -q "/mervo-cfg/.*[^/]$"' < <(zip_names)
+
 echo "windows installer: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
