@@ -32,14 +32,8 @@ if [ "$BUILD" = 1 ]; then
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMERVO_WIN_KIT="$KIT" >/dev/null
   cmake --build "$BUILD_WIN" --target mervo
 fi
-for tool in makensis python3 x86_64-w64-mingw32-objdump; do
+for tool in makensis python3; do
   command -v "$tool" >/dev/null || { echo "$tool missing: run ./setup.sh" >&2; exit 1; }
-done
-
-# lua.exe for the editor's syntax check, where the Windows build has one.
-LUA_ARGS=()
-for f in "$BUILD_WIN"/lua.exe "$BUILD_WIN"/lua54.dll; do
-  [ -f "$f" ] && LUA_ARGS+=(--lua-exe "$f")
 done
 
 mkdir -p dist
@@ -48,7 +42,7 @@ SETUP="dist/MERVO-Setup-$VERSION.exe"
 ZIP="dist/MERVO-$VERSION-win64.zip"
 python3 tools/windows/stage-payload.py --build-win "$BUILD_WIN" --pictures build/pictures \
   --framework "share/demo/Prepar3D v5/Modules" --version "$VERSION" --out "$PAYLOAD" \
-  --zip "$ZIP" "${LUA_ARGS[@]}"
+  --zip "$ZIP"
 rm -f "$SETUP"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$VERSION" -DPAYLOAD="$PAYLOAD" \
   -DOUTFILE="$ROOT/$SETUP" tools/windows/mervo.nsi

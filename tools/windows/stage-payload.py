@@ -3,7 +3,7 @@
 that mervo.nsi includes.
 
 Two kinds of files:
-- program files (mervo.exe, its DLLs and plug-ins, the framework's start scripts, libraries and
+- program files (mervo.exe, its DLLs and plug-ins from the build's deploy/, the framework's start scripts, libraries and
   system scripts, templates, pictures, documents): ours; every install replaces them, they are
   listed in mervo-install.lst, and the uninstaller removes exactly those;
 - seed files (the default configuration in mervo-cfg, the fallback aircraft module, presets):
@@ -17,13 +17,9 @@ Usage: stage-payload.py --build-win DIR --pictures DIR --framework DIR --version
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import zipfile
 
-# Qt's plug-in folders that may sit beside mervo.exe; the build copies only those it needs.
-PLUGIN_DIRS = ["platforms", "styles", "imageformats", "iconengines", "generic",
-               "networkinformation", "tls", "printsupport"]
 # The preset kinds, each a folder of its own.
 PRESET_DIRS = ["efis", "mcp", "user", "radios", "cdu2", "aefis", "afcu", "auser", "aradios"]
 INSTALL_ROOT = "Install Location (FSUIPC6 or Modules)"
@@ -31,37 +27,6 @@ INSTALL_ROOT = "Install Location (FSUIPC6 or Modules)"
 
 def fail(text):
     sys.exit("stage-payload: " + text)
-
-
-def dll_imports(path, objdump):
-    out = subprocess.run([objdump, "-p", path], check=True, capture_output=True, text=True).stdout
-    return [line.split("DLL Name:", 1)[1].strip() for line in out.splitlines()
-            if "DLL Name:" in line]
-
-
-def program_binaries(build, objdump):
-    """mervo.exe, the plug-ins beside it, and every DLL of the build folder that they need
-    (directly or through each other); system DLLs are not in the build folder and stay out."""
-    exe = os.path.join(build, "mervo.exe")
-    if not os.path.isfile(exe):
-        fail(exe + " not found: build the Windows program first")
-    local = {n.lower(): n for n in os.listdir(build) if n.lower().endswith(".dll")}
-    files = ["mervo.exe"]
-    for d in PLUGIN_DIRS:
-        folder = os.path.join(build, d)
-        if os.path.isdir(folder):
-            files += [d + "/" + n for n in sorted(os.listdir(folder)) if n.lower().endswith(".dll")]
-    todo = list(files)
-    seen = set()
-    while todo:
-        rel = todo.pop()
-        for dll in dll_imports(os.path.join(build, rel), objdump):
-            name = local.get(dll.lower())
-            if name and name not in seen:
-                seen.add(name)
-                files.append(name)
-                todo.append(name)
-    return files
 
 
 def copy(src, dst):
@@ -83,8 +48,11 @@ def copy_tree(src, dst, skip=lambda rel: False):
 
 def stage(args, program, seed):
     fw = args.framework
-    for rel in program_binaries(args.build_win, args.objdump):
-        copy(os.path.join(args.build_win, rel), os.path.join(program, rel))
+    # The build puts mervo.exe with exactly the DLLs and Qt plug-ins it needs into deploy/.
+    deploy = os.path.join(args.build_win, "deploy")
+    if not os.path.isfile(os.path.join(deploy, "mervo.exe")):
+        fail(deploy + " holds no mervo.exe: build the Windows program first")
+    copy_tree(deploy, program)
     for name in ["mervo.lua", "ipcReady.lua"]:
         copy(os.path.join(fw, name), os.path.join(program, name))
     for sub in ["libs", "system", os.path.join("data", "templates"), os.path.join("data", "docs")]:
@@ -93,9 +61,6 @@ def stage(args, program, seed):
     # is the Linux stand-in of lua.exe.
     copy_tree(os.path.join(fw, "mervo", "lua"), os.path.join(program, "mervo", "lua"),
               skip=lambda rel: not rel.endswith(".lua"))
-    if args.lua_exe:
-        for f in args.lua_exe:
-            copy(f, os.path.join(program, "mervo", "lua", os.path.basename(f)))
     copy_tree(args.pictures, os.path.join(program, "mervo", "data", "images"))
     os.makedirs(os.path.join(program, "mervo", "data", "fonts"), exist_ok=True)
 
@@ -229,8 +194,6 @@ def main():
     p.add_argument("--version", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--zip")
-    p.add_argument("--lua-exe", action="append", help="lua.exe (and its DLL) for mervo\\lua")
-    p.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
     args = p.parse_args()
     if not os.path.isfile(os.path.join(args.pictures, "iface", "logo.png")):
         fail(args.pictures + " holds no pictures: build the Linux target 'pictures' first")
