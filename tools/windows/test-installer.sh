@@ -138,6 +138,28 @@ wine mervo.exe --check-install </dev/null >/dev/null 2>&1
 check "--check-install after the update" [ $? -eq 0 ]
 cd "$WORK" || exit 1
 
+# -- A running MERVO holds its program file: the installer leaves everything as it is and says
+# so with exit code 3. (The console tool keeps mervo.exe running without a window.)
+printf 'a line\r\n' >"$M/fsuipc6.log"
+cd "$M" || exit 1
+wine mervo.exe --console fsuipc6.log --follow </dev/null >"$WORK/console.txt" 2>&1 &
+running=$!
+cd "$WORK" || exit 1
+for _ in $(seq 1 300); do
+  grep -q "a line" "$WORK/console.txt" && break
+  sleep 0.1
+done
+cp "$M/mervo.lua" "$WORK/mervo.lua.before"
+echo "-- changed" >>"$M/mervo.lua"
+run_bat '"C:\MERVO-Setup.exe" /S'
+check "install while MERVO runs stops with exit code 3" [ $? -eq 3 ]
+check "install while MERVO runs replaces nothing" bash -c '! cmp -s "$1" "$2"' _ "$M/mervo.lua" \
+  "$WORK/mervo.lua.before"
+kill "$running" 2>/dev/null
+wait "$running" 2>/dev/null
+cp "$WORK/mervo.lua.before" "$M/mervo.lua"
+rm -f "$M/fsuipc6.log"
+
 # -- Silent uninstall. The uninstaller runs from a copy in the temp folder: wait for the prefix.
 run_bat "\"$WIN_M\\mervo-uninstall.exe\" /S"
 check "silent uninstall exits 0" [ $? -eq 0 ]
