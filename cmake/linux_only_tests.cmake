@@ -1,20 +1,14 @@
 # Test files that do not build for Windows, with the reason. Paths are matched as regexes.
 set(LINUX_ONLY_TESTS
-  # They load what we wrote in a real Lua 5.4, which Debian does not build for MinGW.
-  "/tests/hid/hid_config_test\\.cpp$"
-  "/tests/modules/module_dialog_test\\.cpp$"
-  "/tests/modules/selector_test\\.cpp$"
-  "/tests/settings/config_sys_test\\.cpp$"
-  "/tests/util/lua_string_test\\.cpp$"
-  "/tests/vri/vri_config_test\\.cpp$"
-  "/tests/vri/conversion_test\\.cpp$"
-  "/tests/vri/presets_test\\.cpp$"
-  "/tests/vri/vri_new_files_test\\.cpp$"
   # They start the stand-in, a Linux program (the Windows peer is tools/win-test-server).
   "/tests/hid/hid_standin_test\\.cpp$"
   "/tests/link/standin_integration_test\\.cpp$"
   "/tests/saitek/saitek_standin_test\\.cpp$"
   "/tests/vri/vri_standin_test\\.cpp$"
+  "/tests/app/ui/main_window_standin_test\\.cpp$"
+  "/tests/console/ui/console_standin_test\\.cpp$"
+  # The journeys' GUI probe serves a Unix socket.
+  "/tests/app/ui/gui_probe_test\\.cpp$"
   # The local-socket transport and its endpoint folder; tests/win/ipc_win_test.cpp is the
   # Windows transport's counterpart.
   "/tests/link/fpc_user_test\\.cpp$"
@@ -25,9 +19,6 @@ set(LINUX_ONLY_TESTS
   "/tests/platform/file_association_test\\.cpp$"
   # A child process killed in the middle of a save: fork and signals.
   "/tests/util/save_faults_test\\.cpp$"
-  # Backups as .zip need libarchive, which Debian does not build for MinGW.
-  "/tests/maintenance/maintenance_test\\.cpp$"
-  "/tests/maintenance/package_damage_test\\.cpp$"
   # Named pipes and symbolic links stand in for unreadable files and linked module folders.
   "/tests/maintenance/backup_restore_test\\.cpp$"
 )

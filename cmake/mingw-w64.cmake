@@ -1,5 +1,6 @@
 # Cross-builds the Windows side with MinGW-w64 (posix threads, so std::thread and std::mutex
 # work): cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# -DMERVO_WIN_KIT=<kit of tools/windows/build-kit.sh>
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_PREFIX x86_64-w64-mingw32)
@@ -14,8 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Static, so that the programs run under Wine or on a bare Windows without the MinGW DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The programs link the MinGW runtime as DLLs, as the kit's Qt does, so that one C++ runtime
+# serves the process; the build places those DLLs beside them (cmake/win_deploy.cmake).
 
 # The tests run the programs under Wine.
 find_program(WINE_PROGRAM NAMES wine64 wine PATHS /usr/lib/wine)

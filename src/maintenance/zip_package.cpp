@@ -36,6 +36,41 @@ bool fail(std::string* error, const std::string& why) {
     return false;
 }
 
+// Windows names are UTF-16: libarchive's narrow names there are in the ANSI code page.
+int openForReading(archive* a, const fs::path& zip) {
+#ifdef _WIN32
+    return archive_read_open_filename_w(a, zip.c_str(), 65536);
+#else
+    return archive_read_open_filename(a, zip.c_str(), 65536);
+#endif
+}
+
+int openForWriting(archive* a, const fs::path& zip) {
+#ifdef _WIN32
+    return archive_write_open_filename_w(a, zip.c_str());
+#else
+    return archive_write_open_filename(a, zip.c_str());
+#endif
+}
+
+// Entry names are UTF-8 in our code, as paths are (text::utf8ToPath).
+std::string entryName(archive_entry* e) {
+#ifdef _WIN32
+    if (const char* u = archive_entry_pathname_utf8(e))
+        return u;
+#endif
+    const char* raw = archive_entry_pathname(e);
+    return raw ? raw : "";
+}
+
+void setEntryName(archive_entry* e, const std::string& name) {
+#ifdef _WIN32
+    archive_entry_update_pathname_utf8(e, name.c_str());
+#else
+    setEntryName(e, name);
+#endif
+}
+
 // The tree extractZip would write, by generic relative path: true for folders.
 struct ZipTree {
     std::map<std::string, bool> nodes;
@@ -83,7 +118,7 @@ PackageInfo LoadZipModuleInfo(const fs::path& zip) {
     _log("LoadModuleInfo - package = " + text::pathToUtf8(zip), logcat::Trace);
     archive* a = archive_read_new();
     archive_read_support_format_zip(a);
-    if (archive_read_open_filename(a, zip.c_str(), 65536) != ARCHIVE_OK) {
+    if (openForReading(a, zip) != ARCHIVE_OK) {
         const std::string why = archive_error_string(a) ? archive_error_string(a) : "cannot open";
         archive_read_free(a);
         _log("LoadModuleInfo - " + text::pathToUtf8(zip) + ": " + why, logcat::Error);
@@ -94,8 +129,7 @@ PackageInfo LoadZipModuleInfo(const fs::path& zip) {
     archive_entry* entry = nullptr;
     int r;
     while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
-        const char* raw = archive_entry_pathname(entry);
-        const std::string name = raw ? raw : "";
+        const std::string name = entryName(entry);
         const auto type = archive_entry_filetype(entry);
         const auto rel = safeRelative(name);
         if (!rel || archive_entry_hardlink(entry) || type == AE_IFLNK) {
@@ -253,7 +287,7 @@ bool extractZip(const fs::path& zip, const fs::path& into, std::string* error) {
     // Only the central directory is trusted: a zip cut anywhere, even between two entries,
     // lacks it and is refused whole, where reading entry by entry would take what came first.
     archive_read_support_format_zip_seekable(a);
-    if (archive_read_open_filename(a, zip.c_str(), 65536) != ARCHIVE_OK) {
+    if (openForReading(a, zip) != ARCHIVE_OK) {
         const std::string why = archiveError(a, "cannot open");
         archive_read_free(a);
         return fail(error, text::pathToUtf8(zip) +
@@ -270,8 +304,7 @@ bool extractZip(const fs::path& zip, const fs::path& into, std::string* error) {
     archive_entry* entry = nullptr;
     int r = ARCHIVE_OK;
     while (ok && (r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
-        const char* raw = archive_entry_pathname(entry);
-        const std::string name = raw ? raw : "";
+        const std::string name = entryName(entry);
         const auto type = archive_entry_filetype(entry);
         const auto target = pathInside(into, name);
         if (!target || archive_entry_hardlink(entry) || type == AE_IFLNK) {
@@ -304,8 +337,13 @@ bool extractZip(const fs::path& zip, const fs::path& into, std::string* error) {
 bool writeZip(const fs::path& folder, const fs::path& zipFile, std::string* error) {
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
-    const fs::path partial = zipFile.string() + ".partial";
-    if (archive_write_open_filename(a, partial.c_str()) != ARCHIVE_OK) {
+#ifdef _WIN32
+    // Names as UTF-8 with the zip's UTF-8 flag, not in the writing machine's code page.
+    archive_write_set_format_option(a, "zip", "hdrcharset", "UTF-8");
+#endif
+    fs::path partial = zipFile;
+    partial += ".partial";
+    if (openForWriting(a, partial) != ARCHIVE_OK) {
         const std::string why = archive_error_string(a) ? archive_error_string(a) : "cannot write";
         archive_write_free(a);
         return fail(error, text::pathToUtf8(zipFile) + ": " + why);
@@ -321,10 +359,11 @@ bool writeZip(const fs::path& folder, const fs::path& zipFile, std::string* erro
             files.push_back(it->path());
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
-        const std::string name = (base / file.lexically_relative(folder)).generic_string();
+        const auto generic = (base / file.lexically_relative(folder)).generic_u8string();
+        const std::string name(generic.begin(), generic.end());
         if (fs::is_directory(file)) {
             archive_entry* d = archive_entry_new();
-            archive_entry_set_pathname(d, (name + "/").c_str());
+            setEntryName(d, name + "/");
             archive_entry_set_filetype(d, AE_IFDIR);
             archive_entry_set_perm(d, 0755);
             if (archive_write_header(a, d) != ARCHIVE_OK)
@@ -336,7 +375,7 @@ bool writeZip(const fs::path& folder, const fs::path& zipFile, std::string* erro
         std::ifstream in(file, std::ios::binary);
         std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
+        setEntryName(e, name);
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_perm(e, 0644);
         archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));

@@ -17,11 +17,40 @@
 #include <random>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace mervo::maintenance {
 namespace {
+
+// A file that no copy can read, also for root: a named pipe; on Windows a file held open
+// without sharing.
+class UnreadableFile {
+public:
+#ifdef _WIN32
+    explicit UnreadableFile(const fs::path& p)
+        : handle_(CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~UnreadableFile() {
+        if (made())
+            CloseHandle(handle_);
+    }
+    bool made() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+#else
+    explicit UnreadableFile(const fs::path& p) : made_(::mkfifo(p.c_str(), 0600) == 0) {}
+    bool made() const { return made_; }
+
+private:
+    bool made_;
+#endif
+};
 
 using mervo::test::slurp;
 using mervo::test::snapshot;
@@ -84,8 +113,8 @@ TEST_F(DemoTree, RestoreWhoseCopyFailsLeavesTheWorkingFolderAsItWas) {
     ASSERT_TRUE(b.ok);
     write(working / "mine.txt", "the user's newer file");
     const auto before = snapshot(working);
-    // A file no copy can read, also for root: a named pipe.
-    ASSERT_EQ(::mkfifo((b.folder / "mervo" / "zz-unreadable").c_str(), 0600), 0);
+    const UnreadableFile unreadable(b.folder / "mervo" / "zz-unreadable");
+    ASSERT_TRUE(unreadable.made());
 
     const Outcome r = runRestore(b.folder, working, true);
     EXPECT_FALSE(r.ok);
@@ -242,7 +271,7 @@ void makeZip(const fs::path& file,
              const std::vector<std::pair<std::string, std::string>>& entries) {
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
-    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_open_filename(a, file.string().c_str()), ARCHIVE_OK);
     for (const auto& [name, content] : entries) {
         archive_entry* e = archive_entry_new();
         archive_entry_set_pathname(e, name.c_str());

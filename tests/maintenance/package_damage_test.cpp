@@ -49,7 +49,7 @@ void storedZip(const fs::path& file,
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
     archive_write_set_format_option(a, "zip", "compression", "store");
-    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_open_filename(a, file.string().c_str()), ARCHIVE_OK);
     for (const auto& [name, content] : entries) {
         archive_entry* e = archive_entry_new();
         archive_entry_set_pathname(e, name.c_str());

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <variant>
@@ -36,16 +38,11 @@ public:
         return {};
     }
     std::string runFile(const std::filesystem::path& file) {
-        std::string bytes;
-        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-            char buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-                bytes.append(buf, n);
-            std::fclose(f);
-        } else {
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
             return "cannot open " + file.string();
-        }
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
         return run(bytes, "@" + file.filename().string());
     }
 

@@ -122,7 +122,7 @@ private slots:
         for (const auto& e : fs::directory_iterator(base_ / "backups"))
             QVERIFY2(dialogs_.texts.size() == 1 &&
                          dialogs_.texts.back().find("successful") != std::string::npos,
-                     e.path().c_str());
+                     e.path().string().c_str());
         fs::remove_all(working_ / "big");
     }
 
