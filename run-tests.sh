@@ -73,6 +73,8 @@ fi
 # build) into dist/, and the installer is run under Wine in a private prefix of its own.
 (
   cd "$(dirname "$(readlink -f "$0")")"
+  # Up to date after the Windows stage (the journeys run the same mervo.exe).
+  CCACHE_BASEDIR="$PWD" cmake --build build-win --target mervo
   if ! ./package-windows.sh --no-build; then
     echo "windows installer: 0 passed, 1 failed (packing)"
     exit 1
