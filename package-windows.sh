@@ -32,7 +32,7 @@ if [ "$BUILD" = 1 ]; then
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMERVO_WIN_KIT="$KIT" >/dev/null
   cmake --build "$BUILD_WIN" --target mervo
 fi
-for tool in makensis python3; do
+for tool in makensis python3 x86_64-w64-mingw32-strip; do
   command -v "$tool" >/dev/null || { echo "$tool missing: run ./setup.sh" >&2; exit 1; }
 done
 
@@ -42,7 +42,7 @@ SETUP="dist/MERVO-Setup-$VERSION.exe"
 ZIP="dist/MERVO-$VERSION-win64.zip"
 python3 tools/windows/stage-payload.py --build-win "$BUILD_WIN" --pictures build/pictures \
   --framework "share/demo/Prepar3D v5/Modules" --version "$VERSION" --out "$PAYLOAD" \
-  --zip "$ZIP"
+  --zip "$ZIP" --strip x86_64-w64-mingw32-strip
 rm -f "$SETUP"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$VERSION" -DPAYLOAD="$PAYLOAD" \
   -DOUTFILE="$ROOT/$SETUP" tools/windows/mervo.nsi

@@ -11,12 +11,13 @@ Two kinds of files:
   install replaces them and no uninstall removes them.
 
 Usage: stage-payload.py --build-win DIR --pictures DIR --framework DIR --version V --out DIR
-                        [--zip FILE]
+                        [--zip FILE] [--strip STRIP]
 """
 
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import zipfile
 
@@ -53,6 +54,11 @@ def stage(args, program, seed):
     if not os.path.isfile(os.path.join(deploy, "mervo.exe")):
         fail(deploy + " holds no mervo.exe: build the Windows program first")
     copy_tree(deploy, program)
+    if args.strip:
+        # MinGW's runtime DLLs come with their symbols: a tenth of the size without them.
+        binaries = [os.path.join(base, n) for base, _, names in os.walk(program) for n in names
+                    if n.lower().endswith((".exe", ".dll"))]
+        subprocess.run([args.strip, "--strip-unneeded"] + binaries, check=True)
     for name in ["mervo.lua", "ipcReady.lua"]:
         copy(os.path.join(fw, name), os.path.join(program, name))
     for sub in ["libs", "system", os.path.join("data", "templates"), os.path.join("data", "docs")]:
@@ -194,6 +200,7 @@ def main():
     p.add_argument("--version", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--zip")
+    p.add_argument("--strip", help="MinGW's strip, run over the program's EXE and DLL files")
     args = p.parse_args()
     if not os.path.isfile(os.path.join(args.pictures, "iface", "logo.png")):
         fail(args.pictures + " holds no pictures: build the Linux target 'pictures' first")
