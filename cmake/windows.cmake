@@ -40,7 +40,9 @@ set_target_properties(kit_lua PROPERTIES IMPORTED_LOCATION ${KIT}/bin/lua54.dll
 add_library(kit_qscintilla SHARED IMPORTED)
 set_target_properties(kit_qscintilla PROPERTIES IMPORTED_LOCATION ${KIT}/bin/qscintilla2_qt6.dll
   IMPORTED_IMPLIB ${KIT}/lib/libqscintilla2_qt6.dll.a INTERFACE_INCLUDE_DIRECTORIES ${KIT}/include
-  INTERFACE_LINK_LIBRARIES "Qt6::Widgets;Qt6::PrintSupport")
+  INTERFACE_LINK_LIBRARIES "Qt6::Widgets;Qt6::PrintSupport"
+  # Its classes imported as such: signals compared by address and its meta-objects need it.
+  INTERFACE_COMPILE_DEFINITIONS QSCINTILLA_DLL)
 
 # The layers, collected as on Linux.
 file(GLOB_RECURSE ALL_SRC CONFIGURE_DEPENDS src/*.cpp src/*.h)

@@ -36,13 +36,53 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
 using namespace mervo;
 
 namespace {
+
+#ifdef _WIN32
+// The command line as Windows holds it, in UTF-16: the narrow argv is in the ANSI code page
+// and loses a ".lua" name outside it.
+QStringList windowsArguments() {
+    QStringList args;
+    int count = 0;
+    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i)
+            args << QString::fromWCharArray(argv[i]);
+        LocalFree(argv);
+    }
+    return args;
+}
+
+// A GUI program starts without a console. With options (the tools, --version, --help) its
+// output goes to the console it was started from, unless it already goes to a pipe or a file.
+void useParentConsole(const QStringList& args) {
+    if (!std::any_of(args.begin(), args.end(), [](const QString& a) { return a.startsWith('-'); }))
+        return;
+    auto valid = [](DWORD which) {
+        HANDLE h = GetStdHandle(which);
+        return h != nullptr && h != INVALID_HANDLE_VALUE;
+    };
+    const bool out = valid(STD_OUTPUT_HANDLE), err = valid(STD_ERROR_HANDLE);
+    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    if (!out && std::freopen("CONOUT$", "w", stdout))
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (!err)
+        std::freopen("CONOUT$", "w", stderr);
+}
+#endif
 
 // The running copy resolves names against its own folder, so relative ".lua" names are sent
 // already resolved against ours.
@@ -65,9 +105,14 @@ void appendToLog(const std::filesystem::path& file, const std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    const QStringList args = windowsArguments();
+    useParentConsole(args);
+#else
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+#endif
     installTestHooksFromEnvironment();
     GuiOptions options;
     if (auto rc = handleCommandLine(args, options))

@@ -8,9 +8,12 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -77,7 +80,27 @@ public:
         server_ = std::make_unique<QLocalServer>();
 #ifdef _WIN32
         server_->setSocketOptions(QLocalServer::UserAccessOption);
-#endif
+        connect(server_.get(), &QLocalServer::newConnection, this, [this] { accept(); });
+        // Windows lets any number of servers share a pipe name, so the name is taken with a
+        // named mutex first (the system frees it when a copy dies), and a server found on it
+        // all the same (one that is not ours) is never joined.
+        std::wstring tail = name.toStdWString(); // a mutex name holds no further backslash
+        std::replace(tail.begin(), tail.end(), L'\\', L'/');
+        const std::wstring mutexName = L"Local\\" + tail;
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+        if (!mutex)
+            return false;
+        if (GetLastError() == ERROR_ALREADY_EXISTS || SingleInstance::someoneListens(name)) {
+            CloseHandle(mutex);
+            return false;
+        }
+        if (!server_->listen(name)) {
+            CloseHandle(mutex);
+            return false;
+        }
+        mutex_ = mutex;
+        return true;
+#else
         connect(server_.get(), &QLocalServer::newConnection, this, [this] { accept(); });
         // Without socket options Qt binds the name itself, which fails while the name exists;
         // with them it would rename its socket over a live one. Other users are turned away
@@ -90,15 +113,19 @@ public:
             if (!server_->listen(name))
                 return false;
         }
-#ifndef _WIN32
         QFile::setPermissions(server_->fullServerName(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-#endif
         return true;
+#endif
     }
 
     void close() {
         server_.reset();
+#ifdef _WIN32
+        if (mutex_)
+            CloseHandle(mutex_);
+        mutex_ = nullptr;
+#endif
     }
 
 private:
@@ -149,6 +176,9 @@ private:
 
     SingleInstance* owner_;
     std::unique_ptr<QLocalServer> server_;
+#ifdef _WIN32
+    HANDLE mutex_ = nullptr;
+#endif
 };
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
@@ -170,7 +200,15 @@ QString SingleInstance::socketName() {
     if (!over.isEmpty())
         return over;
 #ifdef _WIN32
-    return QString::fromLatin1(kMainWindowClass);
+    // Pipe names are machine-wide: the session and the user make the name this user's own.
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    wchar_t user[256] = {};
+    DWORD size = 256;
+    if (!GetUserNameW(user, &size))
+        user[0] = 0;
+    return QString::fromLatin1(kMainWindowClass) + "-" + QString::number(session) + "-" +
+           QString::fromWCharArray(user);
 #else
     // The runtime folder is private to the user; /tmp is the fall-back, with the uid in the name.
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

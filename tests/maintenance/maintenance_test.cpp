@@ -39,13 +39,17 @@ public:
         if (made())
             CloseHandle(handle_);
     }
-    bool made() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool made() const {
+        return handle_ != INVALID_HANDLE_VALUE;
+    }
 
 private:
     HANDLE handle_;
 #else
     explicit UnreadableFile(const fs::path& p) : made_(::mkfifo(p.c_str(), 0600) == 0) {}
-    bool made() const { return made_; }
+    bool made() const {
+        return made_;
+    }
 
 private:
     bool made_;
@@ -196,12 +200,23 @@ TEST(Paths, EntriesThatWouldLeaveTheirRootAreRefused) {
     fs::create_directories(root);
     std::error_code ec;
     fs::remove(root / "out", ec);
-    fs::create_directory_symlink("/", root / "out");
+    // Windows makes links only with a privilege (and Wine not at all): there the case through
+    // a link is left out, and said so.
+    fs::create_directory_symlink("/", root / "out", ec);
+#ifndef _WIN32
+    ASSERT_FALSE(ec) << ec.message();
+#endif
+    const bool linked = !ec;
     for (const char* bad :
          {"../x", "mervo\\..\\..\\x", "/etc/passwd", "\\x", "C:\\x", "c:x", "out/etc/passwd", ""})
-        EXPECT_FALSE(pathInside(root, bad)) << bad;
+        if (linked || std::string_view(bad) != "out/etc/passwd") {
+            EXPECT_FALSE(pathInside(root, bad)) << bad;
+        }
     EXPECT_EQ(pathInside(root, "mervo\\libs\\lib-x.lua"), root / "mervo/libs/lib-x.lua");
     fs::remove_all(root);
+    if (!linked)
+        GTEST_SKIP() << "no folder link can be made here (" << ec.message()
+                     << "): the entry through a link was not tried";
 }
 
 TEST_F(DemoTree, ExportedModuleImportsIntoAFreshCopyAsTheSameModule) {
@@ -490,7 +505,9 @@ TEST_F(DemoTree, InstallWithWipeReplacesTheFrameworkButNotTheProgram) {
     EXPECT_TRUE(fs::exists(working / "mervo/fonts/a.ttf")); // kept by the wipe
     // The distribution's "MERVO" went into the existing "mervo", as on Windows.
     EXPECT_TRUE(fs::exists(working / "mervo/aircrafts/FSX Default/actions.lua"));
-    EXPECT_FALSE(fs::exists(working / "MERVO"));
+    // By its exact name: on Windows "MERVO" is the name of "mervo" too.
+    for (const auto& e : fs::directory_iterator(working))
+        EXPECT_NE(e.path().filename(), fs::path("MERVO"));
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -81,7 +83,9 @@ TEST_F(ConfigSysTest, SaveWritesTheElevenLinesAndLoadReadsThemBack) {
     eventLog().settings().level = 3;
     eventLog().settings().luaEvents = true;
     ASSERT_TRUE(ConfigSysSave());
-    const std::string main = text::pathToUtf8(programFolders().mainFolder);
+    // The main folder with "/" for every "\" (Windows paths have them).
+    std::string main = text::pathToUtf8(programFolders().mainFolder);
+    std::replace(main.begin(), main.end(), '\\', '/');
     EXPECT_EQ(text::readFileBytes(file()), "CFG[\"DEFACFT\"]=\"PMDG 737 Caf?\"\r\n"
                                            "CFG[\"DEFDEV\"]=2\r\n"
                                            "CFG[\"FSXSYNC\"]=1\r\n"

@@ -31,7 +31,9 @@ public:
 private:
 #ifdef _WIN32
     static constexpr const char* kNames[] = {"TMPDIR", "TMP", "TEMP"};
-    static void set(const char* name, const char* value) { _putenv_s(name, value ? value : ""); }
+    static void set(const char* name, const char* value) {
+        _putenv_s(name, value ? value : "");
+    }
 #else
     static constexpr const char* kNames[] = {"TMPDIR"};
     static void set(const char* name, const char* value) {

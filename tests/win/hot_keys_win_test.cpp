@@ -1,11 +1,15 @@
 // The six hot keys registered with the system under Wine: their atoms are the identifiers, a
-// key another program holds gives its warning, and unregistering frees every key again.
+// key another program holds gives its warning, unregistering frees every key again, and a
+// press reaches the program through Qt's event dispatcher.
 #include "platform/win/hot_keys_win.h"
+
+#include <QCoreApplication>
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,50 @@ TEST(WinHotKeys, RegistersTheSixKeysUnderTheirAtomsAndWarnsForAKeyHeldElsewhere)
     UnregisterHotKey(other, 0x7001);
     DestroyWindow(window);
     DestroyWindow(other);
+}
+
+// Keys registered for the GUI thread: WM_HOTKEY is a thread message that Qt's event
+// dispatcher hands to the native event filter, both for a key pressed on the keyboard and for
+// one posted as the system posts it.
+TEST(WinHotKeys, APressOfARegisteredKeyRunsItsActionThroughTheEventLoop) {
+    int argc = 1;
+    char name[] = "mervo_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::vector<HotKeyAction> pressed;
+    std::unique_ptr<HotKeys> keys;
+    WindowsHotKeys backend([&](uint32_t id) { keys->dispatch(id); });
+    keys = std::make_unique<HotKeys>(backend, [&](HotKeyAction a) { pressed.push_back(a); });
+    std::vector<std::string> warnings;
+    keys->registerAll([&](const std::string& w) { warnings.push_back(w); });
+    ASSERT_TRUE(warnings.empty());
+
+    // Shift+Ctrl+Alt+F3 on the keyboard.
+    std::vector<INPUT> in;
+    for (WORD vk : {WORD(VK_SHIFT), WORD(VK_CONTROL), WORD(VK_MENU), WORD(VK_F3)}) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = vk;
+        in.push_back(i);
+    }
+    for (WORD vk : {WORD(VK_F3), WORD(VK_MENU), WORD(VK_CONTROL), WORD(VK_SHIFT)}) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = vk;
+        i.ki.dwFlags = KEYEVENTF_KEYUP;
+        in.push_back(i);
+    }
+    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
+    // As the system posts it, for F10; a message for a key not ours is left alone.
+    PostThreadMessageW(GetCurrentThreadId(), WM_HOTKEY, GlobalFindAtomA("HotKeyLVars"), 0);
+    PostThreadMessageW(GetCurrentThreadId(), WM_HOTKEY, 0x7ABC, 0);
+    for (int i = 0; i < 50 && pressed.size() < 2; ++i) {
+        QCoreApplication::processEvents();
+        Sleep(10);
+    }
+    EXPECT_EQ(pressed,
+              (std::vector<HotKeyAction>{HotKeyAction::PanelTitles, HotKeyAction::LvarToggle}));
+    keys.reset();
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "state/current_module.h"
 #include "util/dialogs.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/win/hot_keys_win.h"
+#else
 #include "platform/x11_hot_keys.h"
 #endif
 
@@ -36,11 +38,14 @@ SimHotKeys::~SimHotKeys() {
 
 void SimHotKeys::registerKeys() {
     if (!backend_) {
-#ifndef _WIN32
-        backend_ = X11HotKeys::create([this](uint32_t id) {
+        auto pressed = [this](uint32_t id) {
             if (keys_)
                 keys_->dispatch(id);
-        });
+        };
+#ifdef _WIN32
+        backend_ = std::make_unique<WindowsHotKeys>(pressed);
+#else
+        backend_ = X11HotKeys::create(pressed);
 #endif
         if (!backend_) {
             _log("Global hot keys need an X11 session; Ctrl+Alt+Shift+F1 to F12 are not assigned",

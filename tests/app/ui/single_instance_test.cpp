@@ -46,8 +46,14 @@ private slots:
         std::thread second([&] { result = SingleInstance::handOver({"/x/x.lua"}, 30000); });
         second.join();
         QCOMPARE(result, SingleInstance::HandOver::Done);
+#ifndef _WIN32
         QVERIFY(QFile::exists(SingleInstance::socketName()));
+#endif
         QVERIFY(SingleInstance::someoneListens(SingleInstance::socketName()));
+        {
+            SingleInstance other; // never a second listener on the name
+            QVERIFY(!other.listen());
+        }
 
         QTest::qWait(50);
         QVERIFY(events.isEmpty()); // held until the main window is connected

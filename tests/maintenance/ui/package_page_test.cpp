@@ -174,7 +174,9 @@ private slots:
             copied |= e.path().filename().string().rfind("MERVO_2105 (", 0) == 0 &&
                       slurp(e.path()) == slurp(root / "MERVO.exe");
         QVERIFY(copied);
-        QVERIFY(!fs::exists(working_ / "MERVO-CFG"));
+        // By its exact name: on Windows "MERVO-CFG" is the name of "mervo-cfg" too.
+        for (const auto& e : fs::directory_iterator(working_))
+            QVERIFY(e.path().filename() != fs::path("MERVO-CFG"));
     }
 
 private:

@@ -188,6 +188,9 @@ private slots:
     }
 
     void quotesAndBackslashesInThePatternAreKeptExactly() {
+#ifdef _WIN32
+        QSKIP("Windows folder names cannot hold a quote, and a backslash separates folders");
+#endif
         // A folder name with a quote and a backslash, as an add-on may name one.
         const fs::path sim = fs::path(dir_->path().toStdString()) / "sim";
         fs::create_directories(sim / "SimObjects/Airplanes/Say \"Hi\" \\ Jet");
@@ -242,8 +245,10 @@ private slots:
         QCOMPARE(bar.selector()->currentText(), QString("  King Air B350"));
         QCOMPARE(currentModule().moduleName, std::string("King Air B350"));
         QVERIFY(currentModule().sync);
-        QCOMPARE(opened_, std::vector<std::string>{
-                              text::pathToUtf8(f.modulesFolder / "King Air B350/actions.lua")});
+        // As paths: Windows names may mix the two separators.
+        QCOMPARE(opened_.size(), size_t(1));
+        QVERIFY2(text::utf8ToPath(opened_[0]) == f.modulesFolder / "King Air B350/actions.lua",
+                 opened_[0].c_str());
     }
 
     void renameTakesTheModulesOpenEditorTabsAlong() {
