@@ -36,13 +36,22 @@ for tool in makensis python3 x86_64-w64-mingw32-strip; do
   command -v "$tool" >/dev/null || { echo "$tool missing: run ./setup.sh" >&2; exit 1; }
 done
 
+# lua.exe, for the editor's syntax check, comes from the kit the build used.
+KIT=$(sed -n 's/^MERVO_WIN_KIT:[A-Z]*=//p' "$BUILD_WIN/CMakeCache.txt" 2>/dev/null || true)
+LUA_ARGS=()
+if [ -f "$KIT/bin/lua.exe" ]; then
+  LUA_ARGS=(--lua-exe "$KIT/bin/lua.exe")
+else
+  echo "note: no lua.exe in the Windows kit ($KIT): the package's editor has no syntax check" >&2
+fi
+
 mkdir -p dist
 PAYLOAD="$BUILD_WIN/package"
 SETUP="dist/MERVO-Setup-$VERSION.exe"
 ZIP="dist/MERVO-$VERSION-win64.zip"
 python3 tools/windows/stage-payload.py --build-win "$BUILD_WIN" --pictures build/pictures \
   --framework "share/demo/Prepar3D v5/Modules" --version "$VERSION" --out "$PAYLOAD" \
-  --zip "$ZIP" --strip x86_64-w64-mingw32-strip
+  --zip "$ZIP" --strip x86_64-w64-mingw32-strip "${LUA_ARGS[@]}"
 rm -f "$SETUP"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$VERSION" -DPAYLOAD="$PAYLOAD" \
   -DOUTFILE="$ROOT/$SETUP" tools/windows/mervo.nsi

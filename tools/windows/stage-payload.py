@@ -11,7 +11,7 @@ Two kinds of files:
   install replaces them and no uninstall removes them.
 
 Usage: stage-payload.py --build-win DIR --pictures DIR --framework DIR --version V --out DIR
-                        [--zip FILE] [--strip STRIP]
+                        [--zip FILE] [--strip STRIP] [--lua-exe FILE]
 """
 
 import argparse
@@ -54,11 +54,6 @@ def stage(args, program, seed):
     if not os.path.isfile(os.path.join(deploy, "mervo.exe")):
         fail(deploy + " holds no mervo.exe: build the Windows program first")
     copy_tree(deploy, program)
-    if args.strip:
-        # MinGW's runtime DLLs come with their symbols: a tenth of the size without them.
-        binaries = [os.path.join(base, n) for base, _, names in os.walk(program) for n in names
-                    if n.lower().endswith((".exe", ".dll"))]
-        subprocess.run([args.strip, "--strip-unneeded"] + binaries, check=True)
     for name in ["mervo.lua", "ipcReady.lua"]:
         copy(os.path.join(fw, name), os.path.join(program, name))
     for sub in ["libs", "system", os.path.join("data", "templates"), os.path.join("data", "docs")]:
@@ -67,8 +62,15 @@ def stage(args, program, seed):
     # is the Linux stand-in of lua.exe.
     copy_tree(os.path.join(fw, "mervo", "lua"), os.path.join(program, "mervo", "lua"),
               skip=lambda rel: not rel.endswith(".lua"))
+    if args.lua_exe:
+        copy(args.lua_exe, os.path.join(program, "mervo", "lua", "lua.exe"))
     copy_tree(args.pictures, os.path.join(program, "mervo", "data", "images"))
     os.makedirs(os.path.join(program, "mervo", "data", "fonts"), exist_ok=True)
+    if args.strip:
+        # MinGW's runtime DLLs come with their symbols: a tenth of the size without them.
+        binaries = [os.path.join(base, n) for base, _, names in os.walk(program) for n in names
+                    if n.lower().endswith((".exe", ".dll"))]
+        subprocess.run([args.strip, "--strip-unneeded"] + binaries, check=True)
 
     copy_tree(os.path.join(fw, "mervo", "aircrafts", "FSX Default"),
               os.path.join(seed, "mervo", "aircrafts", "FSX Default"))
@@ -200,6 +202,7 @@ def main():
     p.add_argument("--version", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--zip")
+    p.add_argument("--lua-exe", help="lua.exe for mervo\\lua (the editor's syntax check)")
     p.add_argument("--strip", help="MinGW's strip, run over the program's EXE and DLL files")
     args = p.parse_args()
     if not os.path.isfile(os.path.join(args.pictures, "iface", "logo.png")):
