@@ -88,6 +88,8 @@ version=$(wine mervo.exe --version </dev/null 2>/dev/null | tr -d '\r')
 check "mervo.exe --version prints $VERSION (got '$version')" [ "$version" = "$VERSION" ]
 wine mervo.exe --check-install </dev/null >"$WORK/check-install.txt" 2>&1
 check "mervo.exe --check-install finds the installation complete" [ $? -eq 0 ]
+lua=$(wine mervo/lua/lua.exe -e 'print(_VERSION)' </dev/null 2>/dev/null | tr -d '\r')
+check "the editor's Lua interpreter runs (got '$lua')" [ "$lua" = "Lua 5.4" ]
 cd "$WORK" || exit 1
 
 # -- Make it an older installation that the user has worked with: changed configuration and
