@@ -50,23 +50,58 @@ else
   exit 1
 fi
 
-# Windows: the core built with MinGW-w64 and its tests run under Wine, in a private prefix
-# inside the build folder, with Wine's own output and its Mono/Gecko installers off.
+# --- Windows: the whole program built with MinGW-w64 against the kit (tools/windows/build-kit.sh
+# builds or unpacks it once per machine), its core and UI tests run under Wine in a private
+# prefix inside the build folder, with Wine's own output and its Mono/Gecko installers off.
 (
   cd "$(dirname "$(readlink -f "$0")")"
   export CCACHE_BASEDIR="$PWD"
+  now() { date +%s; }
+  t0=$(now)
+  kit=$(tools/windows/build-kit.sh | tail -1)
+  t1=$(now)
   cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
-  cmake --build build-win --target mervo_tests
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMERVO_WIN_KIT="$kit" >/dev/null
+  cmake --build build-win
+  t2=$(now)
   cd build-win
   export WINEPREFIX="$PWD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   status=0
+
+  echo "Windows core tests (mervo_tests.exe under Wine)"
+  rc=0
   timeout 900 xvfb-run -a wine mervo_tests.exe --gtest_brief=1 2>&1 | tee windows-tests.log ||
-    status=$?
+    rc=$?
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' windows-tests.log | tail -1)
   failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' windows-tests.log | tail -1)
-  echo "windows: ${passed:-0} passed, ${failed:-0} failed"
-  [ "$status" -eq 0 ] && [ -n "$passed" ] && [ "${failed:-0}" -eq 0 ]
+  skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' windows-tests.log | tail -1)
+  echo "windows: ${passed:-0} passed, ${failed:-0} failed, ${skipped:-0} skipped"
+  { [ "$rc" -eq 0 ] && [ -n "$passed" ] && [ "${failed:-0}" -eq 0 ]; } || status=1
+  t3=$(now)
+
+  echo "Windows UI tests (mervo_uitests.exe under Wine)"
+  rc=0
+  timeout 900 xvfb-run -a wine mervo_uitests.exe >windows-uitests.log 2>&1 || rc=$?
+  grep -E '^(FAIL!|SKIP|Totals|  |\.\./|A crash)' windows-uitests.log || true
+  read -r passed failed skipped < <(awk '/^Totals:/ { p += $2; f += $4; s += $6 }
+    END { print p + 0, f + 0, s + 0 }' windows-uitests.log)
+  started=$(grep -c '^\*\*\*\*\*\*\*\*\* Start testing' windows-uitests.log || true)
+  finished=$(grep -c '^\*\*\*\*\*\*\*\*\* Finished testing' windows-uitests.log || true)
+  # A class that crashed never reports its totals: it counts as a failure.
+  if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ] || [ "$started" -ne "$finished" ]; then
+    failed=$((failed + 1))
+  fi
+  echo "windows: $passed passed, $failed failed, $skipped skipped"
+  [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ] || status=1
+  t4=$(now)
+
+  # --- Windows journeys (mervo.exe under Wine against tools/win-test-server) go here.
+
+  # --- Windows installer (package-windows.sh, NSIS, silent install under Wine) goes here.
+
+  echo "Windows stage times: kit $((t1 - t0)) s, build $((t2 - t1)) s," \
+    "core tests $((t3 - t2)) s, UI tests $((t4 - t3)) s"
+  exit $status
 )
 
 # Windows installer: package-windows.sh packs what the Windows stage has just built (no second

@@ -176,6 +176,9 @@ endfunction()
 place_dlls(mervo "${PROGRAM_PLUGINS}" ${CMAKE_BINARY_DIR}/deploy)
 place_dlls(mervo_tests "")
 place_dlls(mervo_uitests "${PROGRAM_PLUGINS};${TEST_PLUGINS}")
+# The framework's interpreter, for the editor's syntax check in the tests and the journeys.
+add_custom_command(TARGET mervo_uitests POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KIT}/bin/lua.exe ${CMAKE_BINARY_DIR}/lua.exe)
 if(TARGET win-test-server)
   place_dlls(win-test-server "")
 endif()

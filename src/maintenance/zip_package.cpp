@@ -67,7 +67,7 @@ void setEntryName(archive_entry* e, const std::string& name) {
 #ifdef _WIN32
     archive_entry_update_pathname_utf8(e, name.c_str());
 #else
-    setEntryName(e, name);
+    archive_entry_set_pathname(e, name.c_str());
 #endif
 }
 

@@ -218,6 +218,7 @@ private:
         SetupDiDestroyDeviceInfoList(set);
         for (auto it = nodes_.begin(); it != nodes_.end();) {
             if (!present.count(it->first)) {
+                cancelRead(*it->second);
                 postUnplug(it->second->uid);
                 postRemoval(it->second->uid);
                 it = nodes_.erase(it);
@@ -230,6 +231,17 @@ private:
             it = present.count(*it) ? std::next(it) : failed_.erase(it);
         if (changed)
             postChange();
+    }
+
+    // A cancelled read still writes its OVERLAPPED and buffer: it is waited for before the
+    // node goes.
+    static void cancelRead(Node& n) {
+        if (!n.pending)
+            return;
+        CancelIoEx(n.handle->h, &n.ov);
+        DWORD got = 0;
+        GetOverlappedResult(n.handle->h, &n.ov, &got, TRUE);
+        n.pending = false;
     }
 
     bool open(const wchar_t* wpath, const std::string& path) {
@@ -317,8 +329,7 @@ private:
             }
         }
         for (auto& [path, n] : nodes_)
-            if (n->pending)
-                CancelIoEx(n->handle->h, &n->ov);
+            cancelRead(*n);
     }
 
     std::map<std::string, std::unique_ptr<Node>> nodes_;

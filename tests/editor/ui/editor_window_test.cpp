@@ -106,6 +106,10 @@ private slots:
         modules_ = fs::path(dir_->path().toStdString()) / "Modules";
         const fs::path demo = fs::path(MERVO_SHARE_DIR) / "demo" / "Prepar3D v5" / "Modules";
         fs::copy(demo, modules_, fs::copy_options::recursive);
+#ifdef _WIN32
+        // The framework ships lua.exe; the demo holds the Linux stand-in for it.
+        fs::copy_file(fs::path(MERVO_BINARY_DIR) / "lua.exe", luaFolder() / "lua.exe");
+#endif
         initialiseProgramState(modules_);
         dialogs_ = std::make_unique<test::ScriptedDialogs>();
         log_ = std::make_unique<test::LogCapture>();
