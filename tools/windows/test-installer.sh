@@ -27,7 +27,11 @@ check() { # check NAME COMMAND...
   fi
 }
 same() { cmp -s "$1" "$2"; }
-absent() { [ ! -e "$1" ]; }
+differs() { ! cmp -s "$1" "$2"; }
+absent() { # absent PATH...
+  local p
+  for p; do [ ! -e "$p" ] || return 1; done
+}
 # Every file and folder name of a tree with its checksum, to compare a tree before and after.
 tree_sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r md5sum; find . -type d | sort); }
 
@@ -155,8 +159,7 @@ cp "$M/mervo.lua" "$WORK/mervo.lua.before"
 echo "-- changed" >>"$M/mervo.lua"
 run_bat '"C:\MERVO-Setup.exe" /S'
 check "install while MERVO runs stops with exit code 3" [ $? -eq 3 ]
-check "install while MERVO runs replaces nothing" bash -c '! cmp -s "$1" "$2"' _ "$M/mervo.lua" \
-  "$WORK/mervo.lua.before"
+check "install while MERVO runs replaces nothing" differs "$M/mervo.lua" "$WORK/mervo.lua.before"
 kill "$running" 2>/dev/null
 wait "$running" 2>/dev/null
 cp "$WORK/mervo.lua.before" "$M/mervo.lua"
@@ -169,11 +172,10 @@ wineserver -w
 check "mervo.exe removed" absent "$M/mervo.exe"
 check "DLLs and plug-ins removed" absent "$M/platforms"
 check "libraries removed" absent "$M/mervo/libs/lib-fsx.lua"
-check "uninstaller and its list removed" \
-  bash -c '[ ! -e "$1/mervo-uninstall.exe" ] && [ ! -e "$1/mervo-install.lst" ]' _ "$M"
+check "uninstaller and its list removed" absent "$M/mervo-uninstall.exe" "$M/mervo-install.lst"
 check "Start menu entry removed" absent "$STARTMENU"
-check "uninstall entry removed" bash -c '! wine reg query "$1" /reg:64 >/dev/null 2>&1' _ \
-  "$UNINST_KEY"
+no_key() { ! reg_sim query "$1"; }
+check "uninstall entry removed" no_key "$UNINST_KEY"
 check "the user's configuration file still there" \
   test -f "$M/mervo-cfg/aircrafts/My Plane/config-hid.lua"
 check "configuration kept whole" cmp -s <(tree_sums "$M/mervo-cfg") "$WORK/cfg-before.txt"
@@ -183,12 +185,23 @@ check "FSUIPC's files untouched" test -f "$M/FSUIPC6.dll" -a -f "$M/fsuipc6.ini"
 # -- The portable zip beside the installer: a distribution folder as the Maintenance page
 # installs it, without default configuration files that could replace the user's.
 ZIP="$(dirname "$SETUP")/MERVO-$VERSION-win64.zip"
-zip_names() { python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$ZIP"; }
+zip_names() {
+  python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$ZIP"
+}
 R="MERVO-$VERSION-win64/Install Location (FSUIPC6 or Modules)"
-check "zip holds a distribution folder" bash -c 'n=$(cat); for f in mervo.exe mervo.lua \
-  ipcReady.lua mervo/ mervo-cfg/ platforms/qwindows.dll; do grep -qxF "$1/$f" <<<"$n" || exit 1; done' \
-  _ "$R" < <(zip_names)
-check "zip holds no configuration file" bash -c '! grep -q "/mervo-cfg/.*[^/]$"' < <(zip_names)
+zip_has() { # zip_has NAME...: each NAME under the distribution folder
+  local names f
+  names=$(zip_names) || return 1
+  for f; do grep -qxF "$R/$f" <<<"$names" || return 1; done
+}
+zip_has_no_configuration() {
+  local names
+  names=$(zip_names) || return 1
+  ! grep -q "/mervo-cfg/.*[^/]$" <<<"$names"
+}
+check "zip holds a distribution folder" zip_has mervo.exe mervo.lua ipcReady.lua mervo/ \
+  mervo-cfg/ platforms/qwindows.dll mervo/lua/lua.exe
+check "zip holds no configuration file" zip_has_no_configuration
 
 echo "windows installer: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
