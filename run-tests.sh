@@ -113,9 +113,23 @@ fi
   echo "Windows journeys time: $(($(now) - tj)) s"
   # --- Windows journeys (end) ---------------------------------------------------------------
 
-  # --- Windows installer (package-windows.sh, NSIS, silent install under Wine) goes here.
+  # --- Windows installer: package-windows.sh packs what this stage built (no second build)
+  # into dist/, and the installer runs under Wine in a private prefix of its own
+  # (build-win/installer-test).
+  echo "Windows installer (dist/MERVO-Setup-<version>.exe under Wine)"
+  ti0=$(now)
+  version=$(sed -n 's/^project(mervo VERSION \([0-9.]*\).*/\1/p' ../CMakeLists.txt)
+  if (cd .. && ./package-windows.sh --no-build); then
+    timeout 600 xvfb-run -a ../tools/windows/test-installer.sh \
+      "../dist/MERVO-Setup-$version.exe" "$version" installer-test || status=1
+  else
+    echo "windows installer: 0 passed, 1 failed (packing)"
+    status=1
+  fi
+  echo "Windows installer stage: $(($(now) - ti0)) s"
 
   echo "Windows stage times: kit $((t1 - t0)) s, build $((t2 - t1)) s," \
     "core tests $((t3 - t2)) s, UI tests $((t4 - t3)) s"
   exit $status
 )
+

@@ -14,7 +14,7 @@ PACKAGES=(
   libqscintilla2-qt6-dev
   libarchive-dev
   poppler-utils
-  g++-mingw-w64-x86-64-posix wine wine64 googletest libz-mingw-w64-dev nsis dpkg-dev
+  g++-mingw-w64-x86-64-posix wine wine64 googletest libz-mingw-w64-dev nsis dpkg-dev python3
   libx11-dev libxcb1-dev libxtst6
   clang libclang-rt-14-dev
 )
