@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -55,6 +56,13 @@ QLineEdit* field(const char* name, const char* text, QWidget* parent) {
     e->setObjectName(QString::fromLatin1(name));
     e->setMinimumWidth(24);
     return e;
+}
+
+// The moment a list is asked for, taken before the request goes out: the framework may write
+// the file while the command is delivered. File times come from a coarser clock than now()
+// (a timer tick behind it), so a file written at once can carry a time a little earlier.
+std::filesystem::file_time_type listAskedNow() {
+    return std::filesystem::file_time_type::clock::now() - std::chrono::milliseconds(100);
 }
 
 // One entry of a list that stands for an index of the tracer's lists.
@@ -218,11 +226,11 @@ QWidget* TracerPage::buildLvarSide() {
         updateButtons();
     });
     connect(reload_, &QPushButton::clicked, this, [this] {
+        listAskedAt_ = listAskedNow();
         t_.reloadLvarList();
         ++lvarGeneration_;
         lvarFileSeen_.reset();
         lvarFileLoaded_.reset();
-        listAskedAt_ = std::filesystem::file_time_type::clock::now();
         restoreWatching_->setEnabled(false);
         refresh();
     });
@@ -438,8 +446,8 @@ void TracerPage::opened() {
     t_.setLvarListLoaded(false);
     lvarFileSeen_.reset();
     if (controls_->count() == 0 && controlFilter_->text().isEmpty()) {
+        listAskedAt_ = listAskedNow();
         sendConsoleCommand("GL:_list_");
-        listAskedAt_ = std::filesystem::file_time_type::clock::now();
         if (auto& y = consoleHooks().yieldOnce)
             y();
     }

@@ -157,6 +157,34 @@ private slots:
         QCOMPARE(lvarList(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
     }
 
+    // The framework may answer while the request is still being delivered: the list it
+    // writes then is the one asked for, on opening and on "Reload LVars list" alike.
+    void lvarFileWrittenAsTheRequestGoesOutIsTaken() {
+        const std::filesystem::path folder = dir_.path().toStdString();
+        const auto file = folder / "lvars.lst";
+        std::filesystem::remove(file);
+        int lists = 0;
+        consoleHooks().sendCommand = [&](const std::string& c) {
+            sent_.push_back(c);
+            if (c == "GL:_list_")
+                std::ofstream(file, std::ios::binary | std::ios::trunc)
+                    << "L" << ++lists << "\r\nA\r\n";
+        };
+        // The program yields after the command: some time passes before the page goes on.
+        consoleHooks().yieldOnce = [] { QTest::qWait(20); };
+        TracerPage p;
+        p.setFiles(file, folder / "offsets.lst");
+        p.opened();
+        p.tick();
+        p.tick();
+        QCOMPARE(lvarList(), (std::vector<std::string>{"A", "L1"}));
+        child<QPushButton>(p, "btnReloadLvars")->click();
+        QVERIFY(lvarList().empty());
+        p.tick();
+        p.tick();
+        QCOMPARE(lvarList(), (std::vector<std::string>{"A", "L2"}));
+    }
+
     void sendTakesTheControlFromTheSelectedItem() {
         TracerPage p;
         pickControl(p);
