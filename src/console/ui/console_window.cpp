@@ -46,7 +46,10 @@ namespace mervo {
 namespace {
 
 constexpr int kTimerMs = 500;
-constexpr qint64 kLiveReadGapMs = 20;
+// The live Console's frame: the lines of a burst are read and appended once per frame. Each
+// append repaints the whole view, which costs more than the lines themselves; 30 ms keeps
+// the lag near a frame while the GUI thread spends under a tenth of its time on 1,000 lines/s.
+constexpr qint64 kFrameMs = 30;
 
 std::string ss(const QString& s) {
     return s.toStdString();
@@ -84,7 +87,8 @@ QFont consoleFont(int pointSize) {
 } // namespace
 
 // ReadTail's view of the text view. Lines are gathered and reach the document in one edit at
-// the end of a read, so that a burst of lines costs one layout, not one per line.
+// the end of a read, coloured as they go in, so that a burst of lines costs one layout, not one
+// per line.
 class ConsoleWindow::View : public ConsoleView {
 public:
     void setEdit(QPlainTextEdit* edit) { edit_ = edit; }
@@ -115,38 +119,48 @@ public:
             onError();
     }
 
-    // Brings the document up to date in one edit; true when anything changed.
+    // Brings the document up to date; true when anything changed. The lines that go and the
+    // lines that come are two edits: as one, the change would span the whole document and every
+    // line shown would be laid out again. The cursor is placed by position: moving it by blocks
+    // would lay out the blocks it passes.
     bool flush() {
         if (pending_.isEmpty() && docDrop_ == 0)
             return false;
-        QTextCursor c(edit_->document());
-        c.beginEditBlock();
+        QTextDocument* doc = edit_->document();
+        QTextCursor c(doc);
         if (docDrop_ > 0) {
-            c.movePosition(QTextCursor::Start);
-            if (docDrop_ >= docLines_)
-                c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            else
-                c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
-                               static_cast<int>(docDrop_));
+            c.beginEditBlock();
+            c.setPosition(0);
+            c.setPosition(docDrop_ >= docLines_
+                              ? doc->characterCount() - 1
+                              : doc->findBlockByNumber(static_cast<int>(docDrop_)).position(),
+                          QTextCursor::KeepAnchor);
             c.removeSelectedText();
-            docLines_ -= docDrop_;
+            docLines_ -= std::min(docDrop_, docLines_);
             docDrop_ = 0;
+            if (docLines_ == 0)
+                colourer_.reset();
+            c.endEditBlock();
         }
         if (!pending_.isEmpty()) {
-            c.movePosition(QTextCursor::End);
+            c.beginEditBlock();
+            const int first = docLines_ > 0 ? doc->blockCount() : 0;
+            c.setPosition(doc->characterCount() - 1);
             QString text = pending_.join(QLatin1Char('\n'));
             if (docLines_ > 0)
                 text.prepend(QLatin1Char('\n'));
             c.insertText(text);
+            colourer_.colourFrom(doc->findBlockByNumber(first));
             docLines_ += static_cast<size_t>(pending_.size());
             pending_.clear();
+            c.endEditBlock();
         }
-        c.endEditBlock();
         return true;
     }
     void clear() {
         pending_.clear();
         edit_->clear();
+        colourer_.reset();
         docLines_ = 0;
         docDrop_ = 0;
     }
@@ -155,6 +169,7 @@ public:
 
 private:
     QPlainTextEdit* edit_ = nullptr;
+    SynQtColourer colourer_{std::make_unique<TSynMERVO>()};
     QStringList pending_;
     size_t docLines_ = 0;
     size_t docDrop_ = 0; // first lines of the document to remove at the next flush
@@ -212,7 +227,6 @@ void ConsoleWindow::buildUi() {
             setFocus();
         }
     };
-    highlighter_ = new SynQtHighlighter(std::make_unique<TSynMERVO>(), view_->document());
 
     connect(view_->verticalScrollBar(), &QScrollBar::actionTriggered, this,
             [this](int) { userScrolled(); });
@@ -489,21 +503,29 @@ void ConsoleWindow::watchLog(const std::filesystem::path& file) {
     watchedLog_ = file;
 }
 
-void ConsoleWindow::logGrew() {
-    // A re-created file drops out of the watcher; it is watched again once it is back.
+void ConsoleWindow::armWatcher() {
+    // A re-created file drops out of the watcher too; it is watched again once it is back.
     std::error_code ec;
     if (!watchedLog_.empty() && logWatcher_->files().isEmpty() &&
         std::filesystem::exists(watchedLog_, ec))
         logWatcher_->addPath(QString::fromStdWString(watchedLog_.wstring()));
-    // Coalesced: a burst of notifications costs one read, and reads are at least
-    // kLiveReadGapMs apart.
+}
+
+void ConsoleWindow::logGrew() {
+    // One read and one append per frame: the first write of a burst schedules the frame's read,
+    // and the watcher stays quiet until then, so that the other writes do not wake the GUI
+    // thread at all.
     if (liveTimer_->isActive())
         return;
+    if (!logWatcher_->files().isEmpty())
+        logWatcher_->removePaths(logWatcher_->files());
     const qint64 since = sinceLiveRead_.elapsed();
-    liveTimer_->start(since >= kLiveReadGapMs ? 0 : static_cast<int>(kLiveReadGapMs - since));
+    liveTimer_->start(since >= kFrameMs ? 0 : static_cast<int>(kFrameMs - since));
 }
 
 void ConsoleWindow::liveRead() {
+    // Writes from here on notify again: those the read below misses start the next frame.
+    armWatcher();
     // Only a Console that reads on its timer reads early: a paused or hidden one waits.
     if (!liveReading_ || inRead_ || !timer_->isActive() || !feed_.readingEnabled() ||
         !feed_.tailOpen() || !consoleConnected())

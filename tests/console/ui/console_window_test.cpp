@@ -272,6 +272,22 @@ private slots:
         w.readTail(true);
         QCOMPARE(viewLines(w).size(), 991);
         QCOMPARE(viewLines(w).first(), QStringLiteral("line 9"));
+        // The next read drops lines the document holds already; the new ones come coloured.
+        data.clear();
+        for (int i = 0; i < 20; ++i)
+            data += "  6 LUA.0: MERVO:: [e]Lua error~ " + std::to_string(i) + "\r\n";
+        append(log_, data);
+        w.readTail(true);
+        QCOMPARE(viewLines(w).size(), 991);
+        QCOMPARE(viewLines(w).first(), QStringLiteral("line 29"));
+        QCOMPARE(viewLines(w).last(), QStringLiteral("[E] [e]Lua error~ 19"));
+        for (QTextBlock b = w.view()->document()->lastBlock(); b.text().contains("error~");
+             b = b.previous()) {
+            const auto formats = b.layout()->formats();
+            QCOMPARE(formats.size(), 1);
+            QCOMPARE(formats[0].start, 4);
+            QCOMPARE(formats[0].format.foreground().color(), QColor(255, 0, 0));
+        }
     }
 
     void watchesPanelListsAndStops() {
