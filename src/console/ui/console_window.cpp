@@ -46,10 +46,10 @@ namespace mervo {
 namespace {
 
 constexpr int kTimerMs = 500;
-// The live Console's frame: the lines of a burst are read and appended once per frame. Each
-// append repaints the whole view, which costs more than the lines themselves; 30 ms keeps
-// the lag near a frame while the GUI thread spends under a tenth of its time on 1,000 lines/s.
-constexpr qint64 kFrameMs = 30;
+// The live Console's frame (two of a 60 Hz screen): the lines of a burst are read and appended
+// once per frame. Each append repaints the whole view, which costs more than the lines
+// themselves; at this rate 1,000 lines/s take under a tenth of the GUI thread.
+constexpr qint64 kFrameMs = 33;
 
 std::string ss(const QString& s) {
     return s.toStdString();
