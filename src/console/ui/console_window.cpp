@@ -311,7 +311,9 @@ QWidget* ConsoleWindow::buildBottomPanel() {
     }
     row->addWidget(fsuipc);
 
+    fsuipc->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* logging = new QGroupBox(QStringLiteral("MERVO logging"), panel);
+    logging->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* loggingLayout = new QVBoxLayout(logging);
     guiEvents_ = new QCheckBox(QStringLiteral("Log GUI events"), logging);
     luaEvents_ = new QCheckBox(QStringLiteral("Log Lua events"), logging);
@@ -332,21 +334,29 @@ QWidget* ConsoleWindow::buildBottomPanel() {
     });
     row->addWidget(logging);
 
+    // The filter box takes the group's whole width, its choices the row below, so that its
+    // placeholder reads on one line in the panel's narrowest form (the tracer's Console).
     auto* filter = new QGroupBox(QStringLiteral("Filter"), panel);
     auto* filterLayout = new QGridLayout(filter);
+    filterLayout->setContentsMargins(6, 2, 6, 4);
+    filterLayout->setVerticalSpacing(2);
     filterBox_ = new QPlainTextEdit(filter);
     filterBox_->setObjectName(QStringLiteral("mmFilter"));
     filterBox_->setTabChangesFocus(true);
     filterBox_->setPlaceholderText(QStringLiteral("one word or phrase per line"));
+    filterBox_->setMinimumWidth(
+        filterBox_->fontMetrics().horizontalAdvance(filterBox_->placeholderText()) +
+        2 * (filterBox_->frameWidth() + int(filterBox_->document()->documentMargin())) + 4);
     hideRadio_ = new QRadioButton(QStringLiteral("hide"), filter);
     showRadio_ = new QRadioButton(QStringLiteral("show"), filter);
     hideRadio_->setChecked(true);
     clearFilter_ = new QPushButton(QStringLiteral("clear"), filter);
     clearFilter_->setEnabled(false);
-    filterLayout->addWidget(filterBox_, 0, 0, 3, 1);
-    filterLayout->addWidget(hideRadio_, 0, 1);
+    filterLayout->addWidget(filterBox_, 0, 0, 1, 4);
+    filterLayout->addWidget(hideRadio_, 1, 0);
     filterLayout->addWidget(showRadio_, 1, 1);
-    filterLayout->addWidget(clearFilter_, 2, 1);
+    filterLayout->setColumnStretch(2, 1);
+    filterLayout->addWidget(clearFilter_, 1, 3);
     connect(filterBox_, &QPlainTextEdit::textChanged, this, [this] { filterBoxChanged(); });
     connect(showRadio_, &QRadioButton::toggled, this,
             [this](bool on) { feed_.options().showMode = on; });
@@ -703,7 +713,14 @@ void ConsoleWindow::setWatchesPanelShown(bool on) {
 void ConsoleWindow::applyLayouts() {
     ConsoleLayout l = consoleLayout(client_->width(), client_->height(), bottomShown_,
                                     watchesShown_, consoleTracerActive());
-    setMinimumSize(l.minWindowWidth - kConsoleFrameWidth, l.minWindowHeight - kConsoleFrameHeight);
+    // The bottom panel's three groups need more than the narrowest window leaves them: the
+    // window is never narrower than they are, so that none is cut or squeezed.
+    int minWidth = l.minWindowWidth - kConsoleFrameWidth;
+    if (bottomShown_)
+        minWidth = std::max(minWidth, bottomPanel_->minimumSizeHint().width() + l.watchesPanel.w);
+    setMinimumSize(minWidth, l.minWindowHeight - kConsoleFrameHeight);
+    if (width() < minWidth)
+        resize(minWidth, height()); // lays the window out again at its new width
     auto place = [](QWidget* w, const LayoutRect& r) { w->setGeometry(r.x, r.y, r.w, r.h); };
     place(view_, l.view);
     bottomPanel_->setVisible(l.bottomVisible);

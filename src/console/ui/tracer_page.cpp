@@ -19,6 +19,7 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,9 +30,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -395,6 +398,7 @@ QWidget* TracerPage::buildControlSide() {
     controls_ = new QListWidget(box);
     controls_->setObjectName(QStringLiteral("lbxControls"));
     controls_->setUniformItemSizes(true);
+    controls_->setTextElideMode(Qt::ElideMiddle);
     controls_->viewport()->installEventFilter(this);
     v->addWidget(controls_, 1);
     auto* grid = new QGridLayout;
@@ -633,7 +637,27 @@ void TracerPage::fillControls() {
     for (const auto& item : filterByPattern(list, ss(controlFilter_->text())))
         shown << qs(item);
     controls_->addItems(shown);
+    sizeControlsList();
     updateButtons();
+}
+
+void TracerPage::sizeControlsList() {
+    // Wide enough for the longest entry of either list, so that no control number hides
+    // behind a long name; the other two work areas give up the room. A window too narrow even
+    // so cuts names in their middle, and the number at the end stays.
+    const size_t entries = simControlsByName().size() + simControlsByNumber().size();
+    if (entries == controlsSizedFor_)
+        return;
+    controlsSizedFor_ = entries;
+    const QFontMetrics fm = controls_->fontMetrics();
+    int widest = 0;
+    for (const auto* list : {&simControlsByName(), &simControlsByNumber()})
+        for (const auto& item : *list)
+            widest = std::max(widest, fm.horizontalAdvance(qs(item)));
+    const int chrome = 2 * controls_->frameWidth() +
+                       controls_->verticalScrollBar()->sizeHint().width() +
+                       fm.averageCharWidth() * 2;
+    controls_->setMinimumWidth(std::min(widest + chrome, kControlsListMaxWidth));
 }
 
 std::vector<size_t> TracerPage::selectedLvars() const {

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -206,10 +207,27 @@ private slots:
         QTest::keyClick(w.view(), Qt::Key_F4);
         QVERIFY(w.watchesPanel()->isVisible());
         QCOMPARE(w.watchesPanel()->width(), 190);
-        QCOMPARE(w.minimumWidth(), 656 - 16);
+        QVERIFY(w.minimumWidth() >= 656 - 16);
         QTest::keyClick(&w, Qt::Key_F4);
         QVERIFY(!w.watchesPanel()->isVisible());
-        QCOMPARE(w.minimumWidth(), 466 - 16);
+        QVERIFY(w.minimumWidth() >= 466 - 16);
+        // Both panels at the narrowest: the filter box reads its placeholder on one line and
+        // no group of the bottom panel is cut.
+        QTest::keyClick(&w, Qt::Key_F4);
+        w.resize(w.minimumWidth(), w.height());
+        QTest::qWait(50);
+        auto* box = w.bottomPanel()->findChild<QPlainTextEdit*>("mmFilter");
+        QVERIFY(box);
+        QVERIFY(box->viewport()->width() >=
+                box->fontMetrics().horizontalAdvance(box->placeholderText()));
+        for (auto* group : w.bottomPanel()->findChildren<QGroupBox*>()) {
+            const QRect r = group->geometry();
+            QVERIFY2(r.right() < w.bottomPanel()->width(), qPrintable(group->title()));
+            QVERIFY2(r.width() >= group->minimumSizeHint().width(), qPrintable(group->title()));
+        }
+        // Without the bottom panel the narrowest window is the usual one.
+        QTest::keyClick(&w, Qt::Key_F3);
+        QCOMPARE(w.minimumWidth(), 656 - 16);
     }
 
     void windowKeysStoredAndRestored() {
@@ -230,7 +248,8 @@ private slots:
         ConsoleWindow again;
         QVERIFY(again.isBottomPanelShown());
         QVERIFY(again.isWatchesPanelShown());
-        QCOMPARE(again.width(), 640);
+        // As stored, unless the bottom panel's content needs more.
+        QCOMPARE(again.width(), std::max(640, again.minimumWidth()));
     }
 
     void loggingControlsFollowTheMainWindow() {
