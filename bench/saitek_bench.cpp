@@ -22,6 +22,7 @@ using namespace mervo::saitek;
 // the writes handed to the worker.
 struct TakingPanels final : SaitekPanels {
     bool present(Panel) override { return true; }
+    uint64_t plugOf(Panel) override { return 1; }
     void write(Panel, std::vector<uint8_t>, int) override { ++reports; }
     void forget() override {}
     uint64_t reports = 0;

@@ -20,6 +20,7 @@
 #include "modules/ui/new_module_dialog.h"
 #include "modules/ui/sim_controls_window.h"
 #include "platform/single_instance.h"
+#include "saitek/saitek_runtime.h"
 #include "settings/config_files.h"
 #include "settings/settings_stores.h"
 #include "state/folders.h"
@@ -279,6 +280,9 @@ int main(int argc, char** argv) {
         QTimer::singleShot(options.quitAfter, &app, &QApplication::quit);
 
     int rc = app.exec();
+    // The panels' last reports (the shutdown blanks them) are written by their worker while the
+    // window closes; the device objects they go to stay until the worker has finished.
+    saitek::finishPanelReports();
     hid::stopHid();
     delete w.console;
     w.console = nullptr;

@@ -85,8 +85,14 @@ struct Writer {
     const AssignmentSet& fallback;
     std::string out;
 
+    // Every line ends in CR LF and nowhere else: a name or an action edited by hand in a file
+    // may hold a line break or another control character, which shows as a space.
     void line(std::string_view s) {
-        out += text::toAscii(s);
+        std::string ascii = text::toAscii(s);
+        for (char& c : ascii)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = ' ';
+        out += ascii;
         out += "\r\n";
     }
 

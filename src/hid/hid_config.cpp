@@ -296,6 +296,7 @@ void HidConfig::setModule(std::string_view name) {
     moduleName = name.empty() ? std::string(kFallbackModuleName) : std::string(name);
     moduleFolder = paths.aircraftConfigFolder / text::utf8ToPath(moduleName);
     moduleFile = moduleFolder / "config-hid.lua";
+    unknownDevicesWarned_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -954,7 +955,8 @@ bool HidConfig::checkDeviceBlocks(std::string_view content, bool ask) {
     }
     if (!unknown.empty()) {
         const std::string path = path8(moduleFile);
-        if (ask) {
+        if (ask && !unknownDevicesWarned_) {
+            unknownDevicesWarned_ = true;
             std::string msg = unknown.size() == 1 ? std::string("There is an")
                                                   : "There are " + std::to_string(unknown.size());
             msg += " unknown Joystick/HID devices ";

@@ -175,6 +175,9 @@ private:
     void createModuleFile(bool withoutAssignments);
     void readAssignments(std::string_view content, AssignmentSet& set, bool defaultSet);
     bool checkDeviceBlocks(std::string_view content, bool ask);
+    // The unknown-device warning is shown once per module load: every device click reloads
+    // the file, and asking again each time tells the user nothing new.
+    bool unknownDevicesWarned_ = false;
 };
 
 // The one HID configuration of the program.

@@ -5,6 +5,7 @@
 #include "hid/hid_hooks.h"
 #include "hid/usage_names.h"
 #include "log/event_log.h"
+#include "state/current_module.h"
 #include "state/tree_work.h"
 #include "util/clock.h"
 #include "util/dialogs.h"
@@ -387,11 +388,20 @@ void HidDevices::finishDeviceChange() {
         } else {
             config_.hidConfigReload();
         }
+        // The devices that come back after all were gone need no setup when the registry
+        // knows each of them: the rows built below raise it again for a new one.
+        const bool restoreSync = requiredForNoDevice_ && syncBeforeNoDevice_;
+        if (requiredForNoDevice_) {
+            requiredForNoDevice_ = false;
+            setupRequired = false;
+        }
         hooks.rebuildSummaryLists();
         hooks.rebuildSetupRows();
         config_.hidSysConfigSave(false);
         config_.hidSysConfigLoad();
         hooks.setJoystickButtonEnabled(true);
+        if (!setupRequired && restoreSync)
+            hooks.setAutoSync(true);
         if (setupRequired) {
             // Synchronisation is off until the setup is done; the link is still polled.
             hooks.setAutoSync(false);
@@ -405,6 +415,10 @@ void HidDevices::finishDeviceChange() {
             hooks.showSetupState(false);
         hooks.requestConfigReload();
     } else {
+        if (!setupRequired) {
+            requiredForNoDevice_ = true;
+            syncBeforeNoDevice_ = currentModule().sync;
+        }
         hooks.setJoystickPageAvailable(false);
         hooks.setAutoSync(false);
         setupRequired = true;

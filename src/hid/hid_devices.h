@@ -89,6 +89,10 @@ private:
     };
     std::map<uint64_t, NameAsks> names_; // by device uid
     bool changeWaiting_ = false;
+    // Setup was required only because no device was left, and synchronisation as it was
+    // before that switched it off: both come back once the devices that return are all known.
+    bool requiredForNoDevice_ = false;
+    bool syncBeforeNoDevice_ = false;
 
     HidConfig& config_;
     Clock& clock_;

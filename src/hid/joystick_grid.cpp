@@ -28,6 +28,7 @@ Rgb cellTextColour(CellLook look) {
     case CellLook::Changed:
         return kChangedText;
     case CellLook::Inherited:
+    case CellLook::Fallback:
         return kInheritedText;
     case CellLook::ChangedInherited:
         return kChangedInheritedText;
@@ -167,7 +168,7 @@ CellLook JoystickGrid::look(int r, int column) const {
         return CellLook::Inherited;
     if (cellAction(r, column) == kEmptyAction)
         return CellLook::Empty;
-    return CellLook::Normal;
+    return fallback_ ? CellLook::Fallback : CellLook::Normal;
 }
 
 int JoystickGrid::rowOfButton(int n) const {

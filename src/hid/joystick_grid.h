@@ -38,7 +38,9 @@ constexpr bool inheritingColumn(int column) {
 }
 
 // How a cell is painted.
-enum class CellLook { Normal, Empty, Changed, Inherited, ChangedInherited };
+// Fallback: an action of its own while the fallback module is the one shown, in the green that
+// marks the fallback's actions everywhere.
+enum class CellLook { Normal, Empty, Changed, Inherited, ChangedInherited, Fallback };
 struct Rgb {
     uint8_t r, g, b;
     bool operator==(const Rgb&) const = default;

@@ -101,12 +101,14 @@ void ButtonRelay::buttons(const MyHidDevices& r, int position, const std::string
     const std::string head =
         r.ID + "-" + std::to_string(position) + "=" + previous + ">>>" + current;
     _log("[MAIN] btn " + head, 3);
-    // A first report, or one of another length, counts every button as changed.
-    const bool all = previous.size() != current.size();
+    // A first report (after a start or a replug), or one of another length, only records the
+    // state and presses what is down: a button never seen pressed has nothing to release, and a
+    // release action run for it would act on the simulator unasked.
+    const bool first = previous.size() != current.size();
     HidHooks& hooks = hidHooks();
     const int index = config_.registryIndex(r.ID);
     for (size_t i = 0; i < current.size(); ++i) {
-        if (!all && previous[i] == current[i])
+        if (first ? current[i] != '1' : previous[i] == current[i])
             continue;
         const int n = int(i) + 1;
         if (current[i] == '1') {

@@ -379,9 +379,39 @@ void Saitek::radioSwap(int row) {
 // ---------------------------------------------------------------------------------------------
 // Poll
 
+void Saitek::noticeReplugs() {
+    // No display or light byte is ever 0xFF: the next comparison always differs.
+    constexpr uint8_t kNever = 0xFF;
+    // The panels found at start keep the remembered bytes of the start.
+    const bool first = !plugsSeen_;
+    plugsSeen_ = true;
+    for (Panel p : {Panel::Switch, Panel::Multi, Panel::Radio}) {
+        const uint64_t plug = panels_.plugOf(p);
+        uint64_t& seen = plugs_[size_t(p)];
+        if (plug == seen)
+            continue;
+        seen = plug;
+        if (first)
+            continue;
+        switch (p) {
+        case Panel::Switch:
+            lightByte_ = kNever;
+            break;
+        case Panel::Multi:
+            multiDisplay_.fill(kNever);
+            multiLight_ = kNever;
+            break;
+        case Panel::Radio:
+            radioDisplay_.fill(kNever);
+            break;
+        }
+    }
+}
+
 void Saitek::SaitekPoll() {
     if (!live())
         return;
+    noticeReplugs();
     const bool needValues = (multiUsed_ && panels_.present(Panel::Multi)) ||
                             (radioUsed_ && panels_.present(Panel::Radio)) ||
                             (switchUsed_ && panels_.present(Panel::Switch));

@@ -117,6 +117,9 @@ private:
     void sendLightsOff();
 
     bool live() { return !shutDown_ && enabled_ && sim_.connected(); }
+    // A panel unplugged or plugged in since the last look: what it shows is no longer what
+    // was last sent, so the remembered bytes go and the next update writes the whole display.
+    void noticeReplugs();
 
     SaitekSim& sim_;
     SaitekPanels& panels_;
@@ -137,6 +140,8 @@ private:
     std::array<uint8_t, 10> multiDisplay_{};
     uint8_t multiLight_ = 0;
     std::array<uint8_t, 20> radioDisplay_{};
+    std::array<uint64_t, 3> plugs_{}; // by Panel
+    bool plugsSeen_ = false;
     int gearCounter_ = 0, multiIdleCounter_ = 0, refreshCounter_ = 0;
 };
 

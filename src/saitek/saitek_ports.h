@@ -37,6 +37,9 @@ public:
     virtual ~SaitekPanels() = default;
     // The panel kind was found by the device enumeration.
     virtual bool present(Panel panel) = 0;
+    // Which plug of the panel the reports go to: 0 while none is plugged in, another value
+    // after every unplug and plug. A panel plugged in anew shows nothing until written whole.
+    virtual uint64_t plugOf(Panel panel) = 0;
     // Writes one feature report (report ID 0 first) on the panel's device object, then keeps
     // the next write `pauseMs` away. Failures are the panel's business: they are ignored.
     virtual void write(Panel panel, std::vector<uint8_t> report, int pauseMs) = 0;

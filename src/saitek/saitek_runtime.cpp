@@ -90,6 +90,11 @@ bool HidSaitekPanels::present(Panel panel) {
     return false;
 }
 
+uint64_t HidSaitekPanels::plugOf(Panel panel) {
+    const hid::HidDevice* d = deviceOf(devices_.panels, panel);
+    return d ? d->uid() : 0;
+}
+
 void HidSaitekPanels::write(Panel panel, std::vector<uint8_t> report, int pauseMs) {
     if (hid::HidController* c = hid::hidController(); c && &devices_ == &hid::hidDevices())
         removalGuard().install(*c);

@@ -40,6 +40,7 @@ public:
     HidSaitekPanels(PanelWriter& writer, hid::HidDevices& devices)
         : writer_(writer), devices_(devices) {}
     bool present(Panel panel) override;
+    uint64_t plugOf(Panel panel) override;
     void write(Panel panel, std::vector<uint8_t> report, int pauseMs) override;
     void forget() override;
 

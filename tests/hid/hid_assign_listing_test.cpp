@@ -77,6 +77,32 @@ TEST(HidAssignListing, CommandLineWritesTheHandCheckedListing) {
               read(fs::path(MERVO_FIXTURES_DIR) / "hid" / "listing" / "Test Module-HIDAssign.txt"));
 }
 
+TEST(HidAssignListing, LineBreaksInHandEditedNamesAndActionsStayInsideTheirLine) {
+    ListingFolder f;
+    // The registry and the module file as a user edits them: "\n" and "\r" escapes.
+    ListingFolder::write(f.cfg / "system" / "config-hid.lua",
+                         "J={}\r\nJ[0]=1\r\nJ[1]={}\r\nJ[1][1]=\"06A307620\"\r\n"
+                         "J[1][2]=\"Left\\nStick\"\r\nJ[1][3]=\"2\"\r\nJ[1][4]=\"1\"\r\n"
+                         "J[1][5]=\"3\"\r\nJ[1][6]=\"7\"\r\nJ[1][7]=\"0\"\r\n"
+                         "J[1][8]=\"Ser\\r1\"\r\n");
+    ListingFolder::write(f.cfg / "aircrafts" / "Test Module" / "config-hid.lua",
+                         "JSTK[\"06A307620\"][1]=\"Gear\\nDown\"\r\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(runHidAssignList("Test Module", f.dir.path(), out, err), 0) << err.str();
+    const std::string got = read(f.listing());
+    EXPECT_NE(got.find("1 = Left Stick  type = "), std::string::npos) << got;
+    EXPECT_NE(got.find("Ser Num = Ser 1)"), std::string::npos) << got;
+    EXPECT_NE(got.find("Unshft = Gear Down"), std::string::npos) << got;
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (got[i] == '\n') {
+            EXPECT_TRUE(i > 0 && got[i - 1] == '\r') << "a bare LF at byte " << i;
+        }
+        if (got[i] == '\r') {
+            EXPECT_TRUE(i + 1 < got.size() && got[i + 1] == '\n') << "a bare CR at byte " << i;
+        }
+    }
+}
+
 TEST(HidAssignListing, CommandLineRefusesModulesThatDoNotExist) {
     ListingFolder f;
     for (const char* module : {"No Such Module", "..", "../mervo-cfg", ""}) {

@@ -235,6 +235,15 @@ TEST(HidAssignments, CheckWarnsAboutUnknownDevices) {
     EXPECT_TRUE(log.fileHas("0 = Old Stick ID=046DC2150, SerNo=\"ABC\""));
     EXPECT_TRUE(log.fileHas("hidConfigLoad Device Not Found 046DC2150"));
     EXPECT_FALSE(f.config.hidConfigCheck(false) == false);
+    // Every device click reloads the file: the warning is not shown again for this load of
+    // the module, only when a module is loaded anew.
+    EXPECT_TRUE(f.config.hidConfigLoad());
+    EXPECT_TRUE(f.config.hidConfigCheck(true));
+    EXPECT_EQ(dlg.asked.size(), 1u);
+    f.config.setModule(f.config.moduleName);
+    dlg.answers.push_back(ButtonOk);
+    EXPECT_TRUE(f.config.hidConfigCheck(true));
+    EXPECT_EQ(dlg.asked.size(), 2u);
 }
 
 TEST(HidAssignments, BackupsAreDatedKeptToTwelveAndNeverLoseTheLiveFile) {

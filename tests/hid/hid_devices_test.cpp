@@ -1,6 +1,8 @@
 #include "hid/hid_config.h"
 #include "hid/hid_devices.h"
 #include "hid/hid_hooks.h"
+#include "hid/hid_setup.h"
+#include "state/current_module.h"
 #include "state/tree_work.h"
 #include "support/fake_clock.h"
 #include "support/fake_hid.h"
@@ -50,6 +52,15 @@ struct Hooks : HidHooks {
     void setAutoSync(bool on) override { autoSync = on; }
     void stopMainTimer() override { ++timerStops; }
     void restartMainTimer() override { ++timerRestarts; }
+    // The setup page's rows, as the page builds them when a test asks for them: a device new
+    // to the registry raises the setup.
+    HidDevices* rowsOf = nullptr;
+    HidConfig* rowsConfig = nullptr;
+    void rebuildSetupRows() override {
+        if (rowsOf)
+            for (int k = 1; k <= rowsOf->list.count; ++k)
+                buildSetupRow(*rowsOf, *rowsConfig, k);
+    }
 };
 
 struct DevicesFixture {
@@ -69,6 +80,7 @@ struct DevicesFixture {
         config.setModule("FSX Default");
         controller.setEvents(&devices);
         devices.setController(&controller);
+        hooks.rowsConfig = &config;
         setHidHooks(&hooks);
     }
     ~DevicesFixture() { setHidHooks(nullptr); }
@@ -225,6 +237,41 @@ TEST(HidDiscovery, RemovalRenumbersAndArrivalAddsAFreshSlot) {
     EXPECT_EQ(f.devices.list.count, 0);
     EXPECT_TRUE(f.devices.setupRequired);
     EXPECT_FALSE(f.hooks.autoSync);
+}
+
+TEST(HidDiscovery, KnownDevicesBackAfterAllWereGoneNeedNoSetup) {
+    test::LogCapture log;
+    struct SyncOn {
+        SyncOn() { currentModule().sync = true; }
+        ~SyncOn() { currentModule().sync = false; }
+    } syncOn;
+    for (const bool newcomer : {false, true}) {
+        SCOPED_TRACE(newcomer ? "a new device comes too" : "only known devices come back");
+        DevicesFixture f;
+        f.hooks.rowsOf = &f.devices;
+        auto a = f.controller.plug(stick(0x046D, 0xC215, "Stick A", "A"));
+        auto b = f.controller.plug(stick(0x044F, 0x4070, "Throttle B", "B"));
+        f.controller.pump();
+        // Known from now on: the device change registers them; the user saved the setup.
+        f.devices.setupRequired = false;
+        f.controller.unplug(a);
+        f.controller.unplug(b);
+        f.controller.pump();
+        ASSERT_TRUE(f.devices.setupRequired);
+        ASSERT_FALSE(f.hooks.autoSync);
+        const int reloads = f.hooks.reloads;
+        f.controller.plug(stick(0x046D, 0xC215, "Stick A", "A"));
+        if (newcomer)
+            f.controller.plug(stick(0x068E, 0x00F3, "Stick C", "C"));
+        f.controller.plug(stick(0x044F, 0x4070, "Throttle B", "B"));
+        f.controller.pump();
+        ASSERT_EQ(f.devices.list.count, newcomer ? 3 : 2);
+        EXPECT_EQ(f.devices.setupRequired, newcomer);
+        EXPECT_EQ(f.hooks.autoSync, !newcomer);
+        if (!newcomer) {
+            EXPECT_GT(f.hooks.reloads, reloads); // the framework is asked to reload again
+        }
+    }
 }
 
 TEST(HidDiscovery, WithoutDynamicHidAChangeOnlyWarns) {

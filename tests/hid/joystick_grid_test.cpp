@@ -74,10 +74,14 @@ TEST(JoystickGrid, InheritsTheFallbackOnlyIntoEmptyPressAndReleaseSlots) {
     EXPECT_EQ(cellTextColour(f.grid.look(b5, 1)), (Rgb{0x82, 0xB8, 0x7E}));
     EXPECT_TRUE(f.config.marks.of(kDeviceId).inherited.test(ChangeMarks::at(1, b5)));
 
-    // The fallback module itself shows its own entries only.
+    EXPECT_EQ(cellTextColour(f.grid.look(f.grid.rowOfButton(7), 1)), (Rgb{0x43, 0x4E, 0x54}));
+
+    // The fallback module itself shows its own entries only, its actions in green.
     f.fill(10, 0, true);
     EXPECT_EQ(f.grid.cellText(b5, 1), "empty");
+    EXPECT_EQ(f.grid.look(b5, 1), CellLook::Empty);
     EXPECT_FALSE(f.config.marks.of(kDeviceId).inherited.test(ChangeMarks::at(1, b5)));
+    EXPECT_EQ(cellTextColour(f.grid.look(f.grid.rowOfButton(7), 1)), (Rgb{0x82, 0xB8, 0x7E}));
 }
 
 TEST(JoystickGrid, StoringMarksTheSlotAndWritesItsNumber) {

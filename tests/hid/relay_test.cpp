@@ -199,6 +199,13 @@ TEST(ButtonRelay, RelaysPressesReleasesAndHatsAsTheRulesSay) {
          {{2, 0, 0}},
          {"Q PR:123400010:2"},
          "[MAIN] btn 123400010-1=>>>01000000"},
+        {"first report: released buttons with release actions stay silent until pressed",
+         true,
+         "JSTKrl[\"" + id + "\"][5]=\"Flaps_dnfast\"\r\nJSTK3rp[\"" + id +
+             "\"][6]=\"Flaps_Up\"\r\n",
+         "",
+         {{3, 0, 0}, {0, 0, 0}, {5, 0, 0}, {0, 0, 0}},
+         {"Q PR:123400010:3", "Q PR:123400010:5", "Q RL:123400010:5"}},
         {"a repeated state sends nothing more",
          true,
          "",

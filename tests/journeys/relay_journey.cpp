@@ -3,6 +3,7 @@
 #include "journeys/journey.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace mervo::journey {
 namespace {
@@ -124,6 +125,93 @@ TEST_F(JourneyTest, SetUpTheDevicesThenAPressRunsTheAssignedAction) {
                                          "FSX Default-HIDAssign.txt");
     EXPECT_NE(listing.find("MERVO HID Assignments - FSX DEFAULT"), std::string::npos);
     EXPECT_NE(listing.find("Landing lights on"), std::string::npos) << listing;
+}
+
+// Synchronisation on, as a user has it once the devices are set up.
+void followTheSimulator(Mervo& m) {
+    if (m.get(kSelector).enabled) {
+        ASSERT_TRUE(m.click("btn_fsx_sync"));
+    }
+    ASSERT_TRUE(m.waitFor(
+        kSelector, [](const Widget& w) { return !w.enabled; }, 15000))
+        << m.get(kSelector).answer;
+}
+
+TEST_F(JourneyTest, TheFirstPressAfterAStartReleasesNoOtherButton) {
+    // The fallback's release actions of buttons 5 and 6 move the flaps; button 3 has a press.
+    const fs::path fallback = demo->config / "aircrafts" / "FSX Default" / "config-hid.lua";
+    {
+        std::ofstream f(fallback, std::ios::binary | std::ios::app);
+        f << "\r\nJSTK[\"" << kX52 << "\"][3]=\"Landing_lights_on\"\r\n"
+          << "JSTKrl[\"" << kX52 << "\"][5]=\"Flaps_dnfast\"\r\n"
+          << "JSTKrl[\"" << kX52 << "\"][6]=\"Flaps_up\"\r\n";
+    }
+    Mervo& m = startMervo("first press");
+    m.mark("sync");
+    followTheSimulator(m);
+    m.mark("first press");
+    ASSERT_TRUE(standin->control({"hid", "press", kX52, "3"}));
+    ASSERT_TRUE(
+        logHas(demo->fsuipcLog(), std::string("[L] ") + kX52 + " #3 press: Landing_lights_on"));
+    ASSERT_TRUE(standin->control({"hid", "release", kX52, "3"}));
+    // The release of 3 reaches the framework after any release the first report sent.
+    EXPECT_TRUE(waitUntil(
+        [&] { return countIn(demo->mervoLog(), std::string("[MAIN] rl: ") + kX52) > 0; }, 10000));
+    pause(1000);
+    EXPECT_EQ(countIn(demo->fsuipcLog(), std::string("[L] ") + kX52 + " #5 release"), 0)
+        << readFile(demo->fsuipcLog());
+    EXPECT_EQ(countIn(demo->fsuipcLog(), std::string("[L] ") + kX52 + " #6 release"), 0);
+    // A button seen pressed still runs its release action.
+    ASSERT_TRUE(standin->control({"hid", "press", kX52, "5"}));
+    ASSERT_TRUE(standin->control({"hid", "release", kX52, "5"}));
+    EXPECT_TRUE(
+        logHas(demo->fsuipcLog(), std::string("[L] ") + kX52 + " #5 release: Flaps_dnfast"));
+    m.close();
+}
+
+TEST_F(JourneyTest, KnownDevicesPluggedInAgainNeedNoSetup) {
+    Mervo& m = startMervo("replug");
+    m.mark("sync");
+    followTheSimulator(m);
+    ASSERT_TRUE(m.waitFor(
+        "lbHidEverythingOk", [](const Widget& w) { return w.visible; }, 15000));
+    // Every device out: no joysticks, the setup is required and synchronisation goes off.
+    m.mark("unplug all");
+    const std::string listed = standin->control({"hid", "list"}).value_or("");
+    std::vector<std::string> ids; // "hidraw0  06A3075C0  Saitek X52 ..." per line
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t start = line.find("  ");
+        if (line.rfind("hidraw", 0) == 0 && start != std::string::npos)
+            ids.push_back(line.substr(start + 2, line.find("  ", start + 2) - start - 2));
+    }
+    ASSERT_GE(ids.size(), 2u) << listed;
+    for (const auto& id : ids)
+        ASSERT_TRUE(standin->control({"hid", "unplug", id})) << id;
+    Widget required;
+    ASSERT_TRUE(m.waitFor(
+        "lbHidSetupRequired", [](const Widget& w) { return w.visible; }, 15000, &required))
+        << required.answer;
+    ASSERT_TRUE(m.waitFor(
+        kSelector, [](const Widget& w) { return w.enabled; }, 10000));
+    // The same devices back: nothing new to set up, synchronisation on again, presses relayed.
+    m.mark("plug back");
+    standin->plugDemoDevices();
+    Widget ok;
+    EXPECT_TRUE(m.waitFor(
+        "lbHidEverythingOk", [](const Widget& w) { return w.visible; }, 20000, &ok))
+        << ok.answer;
+    EXPECT_FALSE(m.get("lbHidSetupRequired").visible);
+    EXPECT_TRUE(m.waitFor(
+        kSelector, [](const Widget& w) { return !w.enabled; }, 10000))
+        << m.get(kSelector).answer;
+    const int before = countIn(demo->mervoLog(), std::string("[MAIN] pr: ") + kX52 + "-");
+    ASSERT_TRUE(standin->control({"hid", "press", kX52, "1"}));
+    EXPECT_TRUE(waitUntil(
+        [&] { return countIn(demo->mervoLog(), std::string("[MAIN] pr: ") + kX52 + "-") > before; },
+        10000));
+    standin->control({"hid", "release", kX52, "1"});
+    m.close();
 }
 
 TEST_F(JourneyTest, NewDevicesAskForTheSetupFirst) {

@@ -90,5 +90,41 @@ TEST_F(SaitekJourney, KnobsButtonsAndGearReachTheSimulatorAndThePanels) {
     m.close();
 }
 
+// A panel unplugged and plugged in again shows what it showed, without waiting for a value
+// to change.
+TEST_F(SaitekJourney, APanelPluggedInAgainShowsItsDisplaysAtOnce) {
+    Mervo& m = startMervo("saitek replug");
+    ASSERT_TRUE(m.running());
+    m.mark("radio used");
+    ASSERT_TRUE(pulse(kRadio, "1")); // the selector on COM1: live values
+    std::string live;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            live = feature(kRadio);
+            return live.rfind("00 01 02 D2 ", 0) == 0;
+        },
+        10000))
+        << live;
+    m.mark("radio replugged");
+    ASSERT_TRUE(standin->control({"hid", "unplug", kRadio}));
+    pause(500);
+    ASSERT_TRUE(standin->plug(demo->devices / "saitek_radio_panel.json"));
+    std::string again;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            again = feature(kRadio);
+            return again == live;
+        },
+        10000))
+        << "after the replug: " << again << "before: " << live;
+    // The multi panel, never touched, gets its light chase again.
+    m.mark("multi replugged");
+    ASSERT_TRUE(standin->control({"hid", "unplug", kMulti}));
+    pause(500);
+    ASSERT_TRUE(standin->plug(demo->devices / "saitek_multi_panel.json"));
+    EXPECT_TRUE(waitUntil([&] { return !feature(kMulti, true).empty(); }, 10000));
+    m.close();
+}
+
 } // namespace
 } // namespace mervo::journey

@@ -68,6 +68,8 @@ struct FakePanels final : SaitekPanels {
     std::vector<Report> reports;
 
     bool present(Panel p) override { return has[int(p)]; }
+    uint64_t plug[3] = {1, 1, 1}; // a new value: unplugged and plugged in again
+    uint64_t plugOf(Panel p) override { return has[int(p)] ? plug[int(p)] : 0; }
     void write(Panel p, Bytes report, int pauseMs) override {
         reports.push_back({p, std::move(report), pauseMs});
     }
@@ -463,6 +465,41 @@ TEST(Saitek, OnePollReadsInOneBatch) {
     const int before = r.sim.batches;
     r.polls(1);
     EXPECT_EQ(r.sim.batches - before, 1);
+}
+
+TEST(Saitek, APanelPluggedInAgainIsWrittenWholeAtTheNextPoll) {
+    Rig r;
+    r.sim.set(soff::Com1, 2, 0x2205);
+    r.multi({});
+    r.radio({});
+    r.saitek.panelInput(kSwitchPanelId, "0");
+    r.sim.set(soff::GearKind, 2, 1);
+    for (uint32_t g : {soff::GearNose, soff::GearLeft, soff::GearRight})
+        r.sim.set(g, 4, soff::GearDown);
+    r.polls(2);
+    const Bytes multi = r.panels.last(Panel::Multi), radio = r.panels.last(Panel::Radio),
+                lights = r.panels.last(Panel::Switch);
+    ASSERT_FALSE(multi.empty());
+    ASSERT_FALSE(radio.empty());
+    ASSERT_FALSE(lights.empty());
+    r.panels.reports.clear();
+    r.polls(2);
+    ASSERT_TRUE(r.panels.reports.empty()); // nothing changed, nothing sent
+    // Each panel unplugged and plugged in again, nothing changed in the simulator.
+    for (uint64_t& plug : r.panels.plug)
+        ++plug;
+    r.polls(2);
+    EXPECT_EQ(r.panels.of(Panel::Multi), std::vector<Bytes>{multi});
+    EXPECT_EQ(r.panels.of(Panel::Radio), std::vector<Bytes>{radio});
+    EXPECT_EQ(r.panels.of(Panel::Switch), std::vector<Bytes>{lights});
+    // An untouched radio panel gets its idle pattern again after a replug.
+    Rig idle;
+    idle.polls(1);
+    idle.panels.reports.clear();
+    idle.panels.plug[int(Panel::Radio)] = 7;
+    idle.polls(1);
+    EXPECT_EQ(idle.panels.of(Panel::Radio).size(), 1u);
+    EXPECT_EQ(idle.panels.last(Panel::Radio)[1], 224);
 }
 
 TEST(Saitek, ResetBringsBackTheIdlePatternsAndShutdownBlanksForGood) {

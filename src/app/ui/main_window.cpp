@@ -976,7 +976,6 @@ void MainWindow::aShutdownActions() {
     // The timers that pump the queue are stopped: deliver the rest now, for a bounded time and
     // after a restart under way, without freezing the closing window.
     linkbridge::drainCommands(2000);
-    saitek::finishPanelReports();
     try {
         saveGuiSettings();
     } catch (const std::exception& e) {

@@ -210,14 +210,32 @@ void PageNavigator::showTracer() {
     beforeTracer_ = currentPage() == TracerPage ? beforeTracer_ : currentPage();
     p_.pages->setCurrentIndex(TracerPage);
     pageState_ = 254;
+    // No page button stands for the tracer: each shows unselected, so that a click on the
+    // page that was shown before goes back to it.
+    if (moduleSelected_)
+        for (PictureButton* b : {p_.vri, p_.cdu, p_.joysticks, p_.home})
+            if (b->isButtonEnabled() || b->chosen())
+                b->apply(LookOp::Unchoose);
 }
 
 void PageNavigator::leaveTracer() {
-    p_.pages->setCurrentIndex(beforeTracer_);
-    if (beforeTracer_ == StartPage)
+    const Page back = beforeTracer_;
+    p_.pages->setCurrentIndex(back);
+    if (back == StartPage) {
         goHome();
-    else
-        pageState_ = beforeTracer_ == McpPage ? 1 : beforeTracer_ == CduPage ? 3 : 2;
+    } else {
+        PictureButton* chosen = back == McpPage ? p_.vri : back == CduPage ? p_.cdu : p_.joysticks;
+        p_.home->apply(LookOp::Enable);
+        for (PictureButton* b : {p_.vri, p_.cdu, p_.joysticks, p_.home})
+            if (b != chosen && (b->isButtonEnabled() || b->chosen()))
+                b->apply(LookOp::Unchoose);
+        chosen->apply(LookOp::Choose);
+        pageState_ = back == McpPage ? 1 : back == CduPage ? 3 : 2;
+    }
+    // The tracer followed the simulator: the module may have changed under it. The selection
+    // runs again with the page back in place, so that the page is entered for that module.
+    if (p_.rerunSelection)
+        p_.rerunSelection();
 }
 
 void PageNavigator::moduleChanged() {

@@ -46,7 +46,10 @@ namespace mervo {
 namespace {
 
 constexpr int kTimerMs = 500;
-constexpr qint64 kLiveReadGapMs = 20;
+// The live Console's frame (two of a 60 Hz screen): the lines of a burst are read and appended
+// once per frame. Each append repaints the whole view, which costs more than the lines
+// themselves; at this rate 1,000 lines/s take under a tenth of the GUI thread.
+constexpr qint64 kFrameMs = 33;
 
 std::string ss(const QString& s) {
     return s.toStdString();
@@ -84,7 +87,8 @@ QFont consoleFont(int pointSize) {
 } // namespace
 
 // ReadTail's view of the text view. Lines are gathered and reach the document in one edit at
-// the end of a read, so that a burst of lines costs one layout, not one per line.
+// the end of a read, coloured as they go in, so that a burst of lines costs one layout, not one
+// per line.
 class ConsoleWindow::View : public ConsoleView {
 public:
     void setEdit(QPlainTextEdit* edit) { edit_ = edit; }
@@ -115,38 +119,48 @@ public:
             onError();
     }
 
-    // Brings the document up to date in one edit; true when anything changed.
+    // Brings the document up to date; true when anything changed. The lines that go and the
+    // lines that come are two edits: as one, the change would span the whole document and every
+    // line shown would be laid out again. The cursor is placed by position: moving it by blocks
+    // would lay out the blocks it passes.
     bool flush() {
         if (pending_.isEmpty() && docDrop_ == 0)
             return false;
-        QTextCursor c(edit_->document());
-        c.beginEditBlock();
+        QTextDocument* doc = edit_->document();
+        QTextCursor c(doc);
         if (docDrop_ > 0) {
-            c.movePosition(QTextCursor::Start);
-            if (docDrop_ >= docLines_)
-                c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            else
-                c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
-                               static_cast<int>(docDrop_));
+            c.beginEditBlock();
+            c.setPosition(0);
+            c.setPosition(docDrop_ >= docLines_
+                              ? doc->characterCount() - 1
+                              : doc->findBlockByNumber(static_cast<int>(docDrop_)).position(),
+                          QTextCursor::KeepAnchor);
             c.removeSelectedText();
-            docLines_ -= docDrop_;
+            docLines_ -= std::min(docDrop_, docLines_);
             docDrop_ = 0;
+            if (docLines_ == 0)
+                colourer_.reset();
+            c.endEditBlock();
         }
         if (!pending_.isEmpty()) {
-            c.movePosition(QTextCursor::End);
+            c.beginEditBlock();
+            const int first = docLines_ > 0 ? doc->blockCount() : 0;
+            c.setPosition(doc->characterCount() - 1);
             QString text = pending_.join(QLatin1Char('\n'));
             if (docLines_ > 0)
                 text.prepend(QLatin1Char('\n'));
             c.insertText(text);
+            colourer_.colourFrom(doc->findBlockByNumber(first));
             docLines_ += static_cast<size_t>(pending_.size());
             pending_.clear();
+            c.endEditBlock();
         }
-        c.endEditBlock();
         return true;
     }
     void clear() {
         pending_.clear();
         edit_->clear();
+        colourer_.reset();
         docLines_ = 0;
         docDrop_ = 0;
     }
@@ -155,6 +169,7 @@ public:
 
 private:
     QPlainTextEdit* edit_ = nullptr;
+    SynQtColourer colourer_{std::make_unique<TSynMERVO>()};
     QStringList pending_;
     size_t docLines_ = 0;
     size_t docDrop_ = 0; // first lines of the document to remove at the next flush
@@ -212,7 +227,6 @@ void ConsoleWindow::buildUi() {
             setFocus();
         }
     };
-    highlighter_ = new SynQtHighlighter(std::make_unique<TSynMERVO>(), view_->document());
 
     connect(view_->verticalScrollBar(), &QScrollBar::actionTriggered, this,
             [this](int) { userScrolled(); });
@@ -299,7 +313,9 @@ QWidget* ConsoleWindow::buildBottomPanel() {
     }
     row->addWidget(fsuipc);
 
+    fsuipc->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* logging = new QGroupBox(QStringLiteral("MERVO logging"), panel);
+    logging->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* loggingLayout = new QVBoxLayout(logging);
     guiEvents_ = new QCheckBox(QStringLiteral("Log GUI events"), logging);
     luaEvents_ = new QCheckBox(QStringLiteral("Log Lua events"), logging);
@@ -320,21 +336,29 @@ QWidget* ConsoleWindow::buildBottomPanel() {
     });
     row->addWidget(logging);
 
+    // The filter box takes the group's whole width, its choices the row below, so that its
+    // placeholder reads on one line in the panel's narrowest form (the tracer's Console).
     auto* filter = new QGroupBox(QStringLiteral("Filter"), panel);
     auto* filterLayout = new QGridLayout(filter);
+    filterLayout->setContentsMargins(6, 2, 6, 4);
+    filterLayout->setVerticalSpacing(2);
     filterBox_ = new QPlainTextEdit(filter);
     filterBox_->setObjectName(QStringLiteral("mmFilter"));
     filterBox_->setTabChangesFocus(true);
     filterBox_->setPlaceholderText(QStringLiteral("one word or phrase per line"));
+    filterBox_->setMinimumWidth(
+        filterBox_->fontMetrics().horizontalAdvance(filterBox_->placeholderText()) +
+        2 * (filterBox_->frameWidth() + int(filterBox_->document()->documentMargin())) + 4);
     hideRadio_ = new QRadioButton(QStringLiteral("hide"), filter);
     showRadio_ = new QRadioButton(QStringLiteral("show"), filter);
     hideRadio_->setChecked(true);
     clearFilter_ = new QPushButton(QStringLiteral("clear"), filter);
     clearFilter_->setEnabled(false);
-    filterLayout->addWidget(filterBox_, 0, 0, 3, 1);
-    filterLayout->addWidget(hideRadio_, 0, 1);
+    filterLayout->addWidget(filterBox_, 0, 0, 1, 4);
+    filterLayout->addWidget(hideRadio_, 1, 0);
     filterLayout->addWidget(showRadio_, 1, 1);
-    filterLayout->addWidget(clearFilter_, 2, 1);
+    filterLayout->setColumnStretch(2, 1);
+    filterLayout->addWidget(clearFilter_, 1, 3);
     connect(filterBox_, &QPlainTextEdit::textChanged, this, [this] { filterBoxChanged(); });
     connect(showRadio_, &QRadioButton::toggled, this,
             [this](bool on) { feed_.options().showMode = on; });
@@ -491,21 +515,29 @@ void ConsoleWindow::watchLog(const std::filesystem::path& file) {
     watchedLog_ = file;
 }
 
-void ConsoleWindow::logGrew() {
-    // A re-created file drops out of the watcher; it is watched again once it is back.
+void ConsoleWindow::armWatcher() {
+    // A re-created file drops out of the watcher too; it is watched again once it is back.
     std::error_code ec;
     if (!watchedLog_.empty() && logWatcher_->files().isEmpty() &&
         std::filesystem::exists(watchedLog_, ec))
         logWatcher_->addPath(QString::fromStdWString(watchedLog_.wstring()));
-    // Coalesced: a burst of notifications costs one read, and reads are at least
-    // kLiveReadGapMs apart.
+}
+
+void ConsoleWindow::logGrew() {
+    // One read and one append per frame: the first write of a burst schedules the frame's read,
+    // and the watcher stays quiet until then, so that the other writes do not wake the GUI
+    // thread at all.
     if (liveTimer_->isActive())
         return;
+    if (!logWatcher_->files().isEmpty())
+        logWatcher_->removePaths(logWatcher_->files());
     const qint64 since = sinceLiveRead_.elapsed();
-    liveTimer_->start(since >= kLiveReadGapMs ? 0 : static_cast<int>(kLiveReadGapMs - since));
+    liveTimer_->start(since >= kFrameMs ? 0 : static_cast<int>(kFrameMs - since));
 }
 
 void ConsoleWindow::liveRead() {
+    // Writes from here on notify again: those the read below misses start the next frame.
+    armWatcher();
     // Only a Console that reads on its timer reads early: a paused or hidden one waits.
     if (!liveReading_ || inRead_ || !timer_->isActive() || !feed_.readingEnabled() ||
         !feed_.tailOpen() || !consoleConnected())
@@ -683,7 +715,14 @@ void ConsoleWindow::setWatchesPanelShown(bool on) {
 void ConsoleWindow::applyLayouts() {
     ConsoleLayout l = consoleLayout(client_->width(), client_->height(), bottomShown_,
                                     watchesShown_, consoleTracerActive());
-    setMinimumSize(l.minWindowWidth - kConsoleFrameWidth, l.minWindowHeight - kConsoleFrameHeight);
+    // The bottom panel's three groups need more than the narrowest window leaves them: the
+    // window is never narrower than they are, so that none is cut or squeezed.
+    int minWidth = l.minWindowWidth - kConsoleFrameWidth;
+    if (bottomShown_)
+        minWidth = std::max(minWidth, bottomPanel_->minimumSizeHint().width() + l.watchesPanel.w);
+    setMinimumSize(minWidth, l.minWindowHeight - kConsoleFrameHeight);
+    if (width() < minWidth)
+        resize(minWidth, height()); // lays the window out again at its new width
     auto place = [](QWidget* w, const LayoutRect& r) { w->setGeometry(r.x, r.y, r.w, r.h); };
     place(view_, l.view);
     bottomPanel_->setVisible(l.bottomVisible);

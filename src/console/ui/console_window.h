@@ -26,8 +26,6 @@ class QWidget;
 
 namespace mervo {
 
-class SynQtHighlighter;
-
 // The live Console: the framework's log mixed with the program's own lines, with the filter
 // box, pause, FSUIPC's logging options, the logging controls and the watches panel.
 class ConsoleWindow : public QMainWindow, public ConsoleSink {
@@ -118,6 +116,7 @@ private:
     void syncLoggingControls();
     void timerTick();
     void watchLog(const std::filesystem::path& file);
+    void armWatcher();
     void logGrew();
     void liveRead();
     void userScrolled();
@@ -133,7 +132,6 @@ private:
     std::unique_ptr<View> viewAdapter_;
     ConsoleFeed feed_;
     QPlainTextEdit* view_ = nullptr;
-    SynQtHighlighter* highlighter_ = nullptr;
     QWidget* client_ = nullptr;
     QWidget* strip_ = nullptr;
     QLabel* pauseLabel_ = nullptr;

@@ -1,14 +1,14 @@
 #include "console/ui/syn_qt_highlighter.h"
 
 #include <QColor>
+#include <QTextLayout>
 
 namespace mervo {
 
-SynQtHighlighter::SynQtHighlighter(std::unique_ptr<SynHighlighter> tokenizer,
-                                   QTextDocument* document)
-    : QSyntaxHighlighter(document), tokenizer_(std::move(tokenizer)) {}
+SynQtColourer::SynQtColourer(std::unique_ptr<SynHighlighter> tokenizer)
+    : tokenizer_(std::move(tokenizer)) {}
 
-const QTextCharFormat* SynQtHighlighter::formatFor(const SynAttribute* a) {
+const QTextCharFormat* SynQtColourer::formatFor(const SynAttribute* a) {
     if (!a || (!a->hasColour && !a->italic))
         return nullptr;
     for (auto& [attr, fmt] : formats_)
@@ -23,17 +23,25 @@ const QTextCharFormat* SynQtHighlighter::formatFor(const SynAttribute* a) {
     return &formats_.back().second;
 }
 
-void SynQtHighlighter::highlightBlock(const QString& text) {
+void SynQtColourer::colourFrom(QTextBlock block) {
     SynHighlighter& t = *tokenizer_;
-    int previous = previousBlockState();
-    t.setRange(previous < 0 ? 0 : previous);
-    std::u16string_view line(reinterpret_cast<const char16_t*>(text.utf16()),
-                             static_cast<size_t>(text.size()));
-    for (t.setLine(line, currentBlock().blockNumber()); !t.getEol(); t.next())
-        if (const QTextCharFormat* fmt = formatFor(t.getTokenAttribute()))
-            setFormat(static_cast<int>(t.getTokenPos()), static_cast<int>(t.getTokenLength()),
-                      *fmt);
-    setCurrentBlockState(t.rangeForNextLine());
+    QList<QTextLayout::FormatRange> ranges;
+    for (; block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        t.setRange(range_);
+        std::u16string_view line(reinterpret_cast<const char16_t*>(text.utf16()),
+                                 static_cast<size_t>(text.size()));
+        ranges.clear();
+        for (t.setLine(line, block.blockNumber()); !t.getEol(); t.next())
+            if (const QTextCharFormat* fmt = formatFor(t.getTokenAttribute()))
+                ranges.append({static_cast<int>(t.getTokenPos()),
+                               static_cast<int>(t.getTokenLength()), *fmt});
+        range_ = t.rangeForNextLine();
+        QTextLayout* layout = block.layout();
+        layout->setCacheEnabled(true);
+        if (!ranges.isEmpty())
+            layout->setFormats(ranges);
+    }
 }
 
 } // namespace mervo

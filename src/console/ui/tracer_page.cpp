@@ -19,6 +19,7 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,9 +30,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -55,6 +59,13 @@ QLineEdit* field(const char* name, const char* text, QWidget* parent) {
     e->setObjectName(QString::fromLatin1(name));
     e->setMinimumWidth(24);
     return e;
+}
+
+// The moment a list is asked for, taken before the request goes out: the framework may write
+// the file while the command is delivered. File times come from a coarser clock than now()
+// (a timer tick behind it), so a file written at once can carry a time a little earlier.
+std::filesystem::file_time_type listAskedNow() {
+    return std::filesystem::file_time_type::clock::now() - std::chrono::milliseconds(100);
 }
 
 // One entry of a list that stands for an index of the tracer's lists.
@@ -218,11 +229,11 @@ QWidget* TracerPage::buildLvarSide() {
         updateButtons();
     });
     connect(reload_, &QPushButton::clicked, this, [this] {
+        listAskedAt_ = listAskedNow();
         t_.reloadLvarList();
         ++lvarGeneration_;
         lvarFileSeen_.reset();
         lvarFileLoaded_.reset();
-        listAskedAt_ = std::filesystem::file_time_type::clock::now();
         restoreWatching_->setEnabled(false);
         refresh();
     });
@@ -387,6 +398,7 @@ QWidget* TracerPage::buildControlSide() {
     controls_ = new QListWidget(box);
     controls_->setObjectName(QStringLiteral("lbxControls"));
     controls_->setUniformItemSizes(true);
+    controls_->setTextElideMode(Qt::ElideMiddle);
     controls_->viewport()->installEventFilter(this);
     v->addWidget(controls_, 1);
     auto* grid = new QGridLayout;
@@ -438,8 +450,8 @@ void TracerPage::opened() {
     t_.setLvarListLoaded(false);
     lvarFileSeen_.reset();
     if (controls_->count() == 0 && controlFilter_->text().isEmpty()) {
+        listAskedAt_ = listAskedNow();
         sendConsoleCommand("GL:_list_");
-        listAskedAt_ = std::filesystem::file_time_type::clock::now();
         if (auto& y = consoleHooks().yieldOnce)
             y();
     }
@@ -625,7 +637,27 @@ void TracerPage::fillControls() {
     for (const auto& item : filterByPattern(list, ss(controlFilter_->text())))
         shown << qs(item);
     controls_->addItems(shown);
+    sizeControlsList();
     updateButtons();
+}
+
+void TracerPage::sizeControlsList() {
+    // Wide enough for the longest entry of either list, so that no control number hides
+    // behind a long name; the other two work areas give up the room. A window too narrow even
+    // so cuts names in their middle, and the number at the end stays.
+    const size_t entries = simControlsByName().size() + simControlsByNumber().size();
+    if (entries == controlsSizedFor_)
+        return;
+    controlsSizedFor_ = entries;
+    const QFontMetrics fm = controls_->fontMetrics();
+    int widest = 0;
+    for (const auto* list : {&simControlsByName(), &simControlsByNumber()})
+        for (const auto& item : *list)
+            widest = std::max(widest, fm.horizontalAdvance(qs(item)));
+    const int chrome = 2 * controls_->frameWidth() +
+                       controls_->verticalScrollBar()->sizeHint().width() +
+                       fm.averageCharWidth() * 2;
+    controls_->setMinimumWidth(std::min(widest + chrome, kControlsListMaxWidth));
 }
 
 std::vector<size_t> TracerPage::selectedLvars() const {

@@ -68,6 +68,7 @@ private:
     void fillLvars();
     void fillFavourites();
     void fillControls();
+    void sizeControlsList();
     std::vector<size_t> selectedLvars() const;
     std::vector<size_t> selectedFavourites() const;
     bool loadLvarsFrom(const char* failureText);
@@ -88,6 +89,10 @@ private:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
     Tracer& t_;
+    // The sim-control lists' size the controls list was last made wide enough for.
+    size_t controlsSizedFor_ = 0;
+    // The main window's width leaves the other two work areas their controls up to this.
+    static constexpr int kControlsListMaxWidth = 300;
     std::filesystem::path lvarFile_, favouritesFile_;
     bool filesSet_ = false;
     // The LVar file as last seen, so that one still being written waits for the next tick.

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -34,6 +35,34 @@ template <class W> W* named(W* w, const QString& name) {
     w->setObjectName(name);
     return w;
 }
+
+// A product name takes the room the row leaves it: a long one is cut with "…" and shown whole
+// in its tooltip, so that Type and Enabled stay in view. Its text stays the whole name.
+class ProductNameLabel : public QLabel {
+public:
+    explicit ProductNameLabel(const QString& name) : QLabel(name) {
+        setToolTip(name);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override {
+        const QSize whole = QLabel::sizeHint();
+        return {std::min(whole.width(), fontMetrics().averageCharWidth() * kShownChars),
+                whole.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, int(alignment()),
+                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+
+private:
+    static constexpr int kShownChars = 34;
+};
 
 } // namespace
 
@@ -120,7 +149,7 @@ QWidget* HidSetupPage::buildRow(int k) {
     auto* num = named(new QLabel(qs(r.number)), "_hid_lb_num_" + n);
     num->setStyleSheet("color: #434E54; font-weight: bold;");
     g->addWidget(num, 0, 0);
-    g->addWidget(named(new QLabel(qs(r.name)), "_hid_lb_name_" + n), 0, 1, 1, 3);
+    g->addWidget(named(new ProductNameLabel(qs(r.name)), "_hid_lb_name_" + n), 0, 1, 1, 3);
     g->addWidget(named(new QLabel("ID:"), "_hid_lb_id_title_" + n), 0, 4);
     g->addWidget(named(new QLabel(qs(r.id)), "_hid_lb_id_" + n), 0, 5);
     g->addWidget(named(new QLabel("Ser No:"), "_hid_lb_sernum_title_" + n), 0, 6);

@@ -101,6 +101,7 @@ void JoystickPage::buildUi() {
     // The label colours are made for the header's dark ground.
     stripArea_->setStyleSheet("#sbHidDevices, #pnHidDevices { background: #24364a; }");
     stripArea_->setWidget(strip_);
+    stripArea_->viewport()->installEventFilter(this);
     stripRow->addWidget(stripArea_, 1);
     const QString iface = qs(text::pathToUtf8(programFolders().interfaceImagesFolder));
     auto makeScroll = [&](const char* name, const char* side) {
@@ -373,8 +374,6 @@ void JoystickPage::hidDevSwitchersUpdate() {
         const bool scrolling = switchers::scrolls(count);
         scrollLeft_->setVisible(false);
         scrollRight_->setVisible(scrolling);
-        const int width = std::max(stripArea_->viewport()->width(), 5 * switchers::kColumnWidth);
-        strip_->setFixedWidth(switchers::contentWidth(count, width));
         HidHooks& hooks = hidHooks();
         for (int k = 1; k <= count; ++k) {
             MyHidDevices* rec = list.at(k);
@@ -382,16 +381,13 @@ void JoystickPage::hidDevSwitchersUpdate() {
                 continue;
             if (auto row = hooks.setupRow(k); row && !text::trim(row->shortName).empty())
                 rec->ShortName = row->shortName;
-            const switchers::Place p = switchers::place(k, count, width);
             auto* pic = new QLabel(strip_);
             pic->setObjectName(QString("_hid_devimage_%1").arg(k));
-            pic->setGeometry(p.x, p.y, p.width, p.pictureHeight);
             pic->setAlignment(Qt::AlignCenter);
             pic->setCursor(Qt::PointingHandCursor);
             pic->installEventFilter(this);
             auto* label = new QLabel(qs(switchers::labelText(rec->ShortName)), strip_);
             label->setObjectName(QString("_hid_devlabel_%1").arg(k));
-            label->setGeometry(p.x, p.y + p.pictureHeight, p.width, switchers::kLabelHeight);
             label->setAlignment(Qt::AlignCenter);
             QFont f = label->font();
             f.setBold(true);
@@ -411,6 +407,7 @@ void JoystickPage::hidDevSwitchersUpdate() {
             pic->show();
             label->show();
         }
+        placeSwitchers();
         // The device shown before keeps its place when it is still listed.
         if (shownDevice_) {
             const int p = hidDevices().positionOf(shownDevice_);
@@ -429,6 +426,18 @@ void JoystickPage::hidDevSwitchersUpdate() {
             HIDSwitchDevice(1);
     } catch (const std::exception& e) {
         _log(std::string("error in hidSwitchDevice ") + e.what(), 99);
+    }
+}
+
+void JoystickPage::placeSwitchers() {
+    const int count = hidDevices().list.count;
+    const int width = std::max(stripArea_->viewport()->width(), 5 * switchers::kColumnWidth);
+    strip_->setFixedWidth(switchers::contentWidth(count, width));
+    for (int k = 1; k <= int(pictures_.size()) && k <= count; ++k) {
+        const switchers::Place p = switchers::place(k, count, width);
+        pictures_[size_t(k - 1)]->setGeometry(p.x, p.y, p.width, p.pictureHeight);
+        labels_[size_t(k - 1)]->setGeometry(p.x, p.y + p.pictureHeight, p.width,
+                                            switchers::kLabelHeight);
     }
 }
 
@@ -568,7 +577,12 @@ bool JoystickPage::save() {
         return false;
     }
     c.hidConfigReload();
-    hidTreeFill();
+    // The device shown when the edits began may have gone meanwhile; the edits held the page
+    // on it. Saved, the page shows the first device.
+    if (!hidDevices().list.at(shown_) && hidDevices().list.count > 0)
+        HIDSwitchDevice(1);
+    else
+        hidTreeFill();
     applyLayer();
     emit unsavedChanged(false);
     const ModuleSelection& sel = currentModule();
@@ -709,6 +723,11 @@ void JoystickPage::repaintRow() {
 
 bool JoystickPage::eventFilter(QObject* o, QEvent* e) {
     const QEvent::Type t = e->type();
+    // The strip is built before the page has its width: centred again once it has it.
+    if (o == stripArea_->viewport() && t == QEvent::Resize) {
+        placeSwitchers();
+        return false;
+    }
     if (o == view_ && t == QEvent::KeyPress) {
         // The keyboard's way to a cell's menu.
         auto* ke = static_cast<QKeyEvent*>(e);

@@ -95,6 +95,8 @@ protected:
 private:
     void buildUi();
     void deviceClicked(int k);
+    // The pictures and labels where the strip's width puts them.
+    void placeSwitchers();
     void setPicture(int k, switchers::Look look);
     void setLabelColour(int k, Rgb colour);
     void hover(int k, bool entered);

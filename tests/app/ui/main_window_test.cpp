@@ -3,7 +3,9 @@
 #include "console/ui/console_window.h"
 #include "editor/ui/editor_pane.h"
 #include "editor/ui/editor_window.h"
+#include "modules/ui/module_bar.h"
 #include "settings/settings_stores.h"
+#include "state/current_module.h"
 #include "state/ui/app_windows.h"
 #include "util/atomic_file.h"
 #include "util/text.h"
@@ -223,6 +225,36 @@ private slots:
         QVERIFY(!w->pageButton("btn_vri")->chosen());
         w->showSetupPage(MainWindow::SetupMervo);
         QCOMPARE(w->currentSetupPage(), int(MainWindow::SetupMervo));
+    }
+
+    void theTracerFreesThePageButtonsAndLeavesThroughTheSelection() {
+        auto w = makeWindow();
+        w->firstActivation();
+        ModuleBar* bar = w->moduleBar();
+        bar->selectModule("Boeing 737-800");
+        QCOMPARE(currentModule().moduleName, std::string("Boeing 737-800"));
+        QVERIFY(w->pageButton("btn_home")->chosen());
+        auto* tracer = w->findChild<QLabel*>("lblTracer");
+        QVERIFY(tracer);
+        emit tracer->linkActivated("t");
+        QCOMPARE(w->currentPage(), MainWindow::TracerPage);
+        for (const char* b : {"btn_home", "btn_joysticks", "btn_vri", "btn_cdu"})
+            QVERIFY2(!w->pageButton(b)->chosen(), b);
+        // The simulator's aircraft changed while the tracer followed it; the selector shows
+        // the new module, whose change handling has not run yet.
+        bar->setSelectorIndex(bar->selector()->findText("  Airbus A320neo"));
+        emit tracer->linkActivated("t");
+        QCOMPARE(w->currentPage(), MainWindow::StartPage);
+        QVERIFY(w->pageButton("btn_home")->chosen());
+        QCOMPARE(currentModule().moduleName, std::string("Airbus A320neo"));
+        // Opened from the joystick page: its button is free, and a click on it goes back.
+        w->gotoMainPage(MainWindow::JoystickPage);
+        QVERIFY(w->pageButton("btn_joysticks")->chosen());
+        emit tracer->linkActivated("t");
+        QCOMPARE(w->currentPage(), MainWindow::TracerPage);
+        QVERIFY(!w->pageButton("btn_joysticks")->chosen());
+        emit w->pageButton("btn_joysticks")->clicked(Qt::NoModifier);
+        QCOMPARE(w->currentPage(), MainWindow::JoystickPage);
     }
 
     void closeQueryAndShutdownOrder() {

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -206,10 +207,27 @@ private slots:
         QTest::keyClick(w.view(), Qt::Key_F4);
         QVERIFY(w.watchesPanel()->isVisible());
         QCOMPARE(w.watchesPanel()->width(), 190);
-        QCOMPARE(w.minimumWidth(), 656 - 16);
+        QVERIFY(w.minimumWidth() >= 656 - 16);
         QTest::keyClick(&w, Qt::Key_F4);
         QVERIFY(!w.watchesPanel()->isVisible());
-        QCOMPARE(w.minimumWidth(), 466 - 16);
+        QVERIFY(w.minimumWidth() >= 466 - 16);
+        // Both panels at the narrowest: the filter box reads its placeholder on one line and
+        // no group of the bottom panel is cut.
+        QTest::keyClick(&w, Qt::Key_F4);
+        w.resize(w.minimumWidth(), w.height());
+        QTest::qWait(50);
+        auto* box = w.bottomPanel()->findChild<QPlainTextEdit*>("mmFilter");
+        QVERIFY(box);
+        QVERIFY(box->viewport()->width() >=
+                box->fontMetrics().horizontalAdvance(box->placeholderText()));
+        for (auto* group : w.bottomPanel()->findChildren<QGroupBox*>()) {
+            const QRect r = group->geometry();
+            QVERIFY2(r.right() < w.bottomPanel()->width(), qPrintable(group->title()));
+            QVERIFY2(r.width() >= group->minimumSizeHint().width(), qPrintable(group->title()));
+        }
+        // Without the bottom panel the narrowest window is the usual one.
+        QTest::keyClick(&w, Qt::Key_F3);
+        QCOMPARE(w.minimumWidth(), 656 - 16);
     }
 
     void windowKeysStoredAndRestored() {
@@ -230,7 +248,8 @@ private slots:
         ConsoleWindow again;
         QVERIFY(again.isBottomPanelShown());
         QVERIFY(again.isWatchesPanelShown());
-        QCOMPARE(again.width(), 640);
+        // As stored, unless the bottom panel's content needs more.
+        QCOMPARE(again.width(), std::max(640, again.minimumWidth()));
     }
 
     void loggingControlsFollowTheMainWindow() {
@@ -272,6 +291,22 @@ private slots:
         w.readTail(true);
         QCOMPARE(viewLines(w).size(), 991);
         QCOMPARE(viewLines(w).first(), QStringLiteral("line 9"));
+        // The next read drops lines the document holds already; the new ones come coloured.
+        data.clear();
+        for (int i = 0; i < 20; ++i)
+            data += "  6 LUA.0: MERVO:: [e]Lua error~ " + std::to_string(i) + "\r\n";
+        append(log_, data);
+        w.readTail(true);
+        QCOMPARE(viewLines(w).size(), 991);
+        QCOMPARE(viewLines(w).first(), QStringLiteral("line 29"));
+        QCOMPARE(viewLines(w).last(), QStringLiteral("[E] [e]Lua error~ 19"));
+        for (QTextBlock b = w.view()->document()->lastBlock(); b.text().contains("error~");
+             b = b.previous()) {
+            const auto formats = b.layout()->formats();
+            QCOMPARE(formats.size(), 1);
+            QCOMPARE(formats[0].start, 4);
+            QCOMPARE(formats[0].format.foreground().color(), QColor(255, 0, 0));
+        }
     }
 
     void watchesPanelListsAndStops() {

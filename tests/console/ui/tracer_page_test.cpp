@@ -4,11 +4,14 @@
 #include "console/console_hooks.h"
 #include "console/watch_lists.h"
 #include "link/sim_link.h"
+#include "modules/sim_control_lists.h"
+#include "state/folders.h"
 #include "support/qt/ui_test.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -155,6 +158,66 @@ private slots:
         QVERIFY(lvarList().empty());
         p.tick();
         QCOMPARE(lvarList(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    }
+
+    // The framework may answer while the request is still being delivered: the list it
+    // writes then is the one asked for, on opening and on "Reload LVars list" alike.
+    void lvarFileWrittenAsTheRequestGoesOutIsTaken() {
+        const std::filesystem::path folder = dir_.path().toStdString();
+        const auto file = folder / "lvars.lst";
+        std::filesystem::remove(file);
+        int lists = 0;
+        consoleHooks().sendCommand = [&](const std::string& c) {
+            sent_.push_back(c);
+            if (c == "GL:_list_")
+                std::ofstream(file, std::ios::binary | std::ios::trunc)
+                    << "L" << ++lists << "\r\nA\r\n";
+        };
+        // The program yields after the command: some time passes before the page goes on.
+        consoleHooks().yieldOnce = [] { QTest::qWait(20); };
+        TracerPage p;
+        p.setFiles(file, folder / "offsets.lst");
+        p.opened();
+        p.tick();
+        p.tick();
+        QCOMPARE(lvarList(), (std::vector<std::string>{"A", "L1"}));
+        child<QPushButton>(p, "btnReloadLvars")->click();
+        QVERIFY(lvarList().empty());
+        p.tick();
+        p.tick();
+        QCOMPARE(lvarList(), (std::vector<std::string>{"A", "L2"}));
+    }
+
+    // On the main window's page, the control numbers of the demo's lists stay in view.
+    void controlNumbersAreNotHiddenBehindLongNames() {
+        loadSimControlLists(Folders::build(std::filesystem::path(MERVO_SHARE_DIR) / "demo" /
+                                           "Prepar3D v5" / "Modules"));
+        QVERIFY(!simControlsByName().empty());
+        {
+            TracerPage p;
+            p.resize(900, 560);
+            p.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&p));
+            auto* list = child<QListWidget>(p, "lbxControls");
+            for (const char* mode : {"rbByName", "rbByNumber"}) {
+                child<QRadioButton>(p, mode)->setChecked(true);
+                QTest::qWait(20);
+                const int room = list->viewport()->width();
+                int cut = 0;
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->fontMetrics().horizontalAdvance(list->item(i)->text()) > room)
+                        ++cut;
+                // The few longest are cut in their middle: their number stays.
+                QVERIFY2(cut * 50 <= list->count(), mode);
+                QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+            }
+            // The other work areas keep their buttons whole.
+            for (const char* name : {"btnRestoreWatching", "btnReloadLvars"}) {
+                auto* b = child<QPushButton>(p, name);
+                QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()), name);
+            }
+        }
+        loadSimControlLists(Folders::build(dir_.path().toStdString()));
     }
 
     void sendTakesTheControlFromTheSelectedItem() {

@@ -137,6 +137,28 @@ private slots:
         QCOMPARE(child<QPlainTextEdit>(page_.get(), "mmHidList")->toPlainText().count('\n'), 1);
     }
 
+    void aLongProductNameIsCutAndTypeAndEnabledStayInView() {
+        const QString longName =
+            "Thrustmaster Hotas Warthog Dual Throttles And Joystick Combo"; // 60 characters
+        QCOMPARE(longName.size(), 60);
+        addDevice(devices_->list, longName.toStdString(), "044F04040", 2, "NoSerNum");
+        page_->CreatHidTable();
+        page_->resize(740, 500);
+        page_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page_.get()));
+        auto* name = child<QLabel>(page_.get(), "_hid_lb_name_1");
+        QCOMPARE(name->text(), longName);
+        QCOMPARE(name->toolTip(), longName);
+        auto* area = child<QWidget>(page_.get(), "sbxHidDevs");
+        auto* viewport = area->findChild<QWidget*>("qt_scrollarea_viewport");
+        QVERIFY(viewport);
+        for (const char* w : {"_hid_cbb_type_1", "_hid_chk_enabled_1"}) {
+            auto* control = child<QWidget>(page_.get(), w);
+            const QPoint right = control->mapTo(viewport, QPoint(control->width(), 0));
+            QVERIFY2(right.x() <= viewport->width(), w);
+        }
+    }
+
     void saveWritesTheChosenTypeAndEnabledState() {
         addDevice(devices_->list, "Saitek X52 Flight Controller", "06A3075C0", 2, "NoSerNum");
         page_->CreatHidTable();

@@ -291,6 +291,28 @@ private slots:
         page.focusHatRow(1, 3);
     }
 
+    void savingAfterTheShownDeviceWentShowsTheFirstDevice() {
+        addDevices(2);
+        writeFile(hidConfig().paths.defaultFile, "\r\n");
+        JoystickPage page;
+        page.hidDevSwitchersUpdate();
+        page.HIDSwitchDevice(2);
+        page.columnClick(3, 1, QPoint(10, 10));
+        actionMenuHub().pmMain()->hide();
+        actionMenuHub().controller().menuEntryClick("Gear toggle");
+        // Device 2 goes while its edit is unsaved: the edits hold the page without a device.
+        page.forgetShownDevice();
+        hidDevices().list.count = 1;
+        page.hidDevSwitchersUpdate();
+        QCOMPARE(page.model()->rowCount(), 0);
+        QVERIFY(page.save());
+        QCOMPARE(page.shownPosition(), 1);
+        QCOMPARE(page.model()->rowCount(), 10 + 9);
+        QCOMPARE(page.shownDevice(), hidDevices().list.at(1)->Device);
+        auto* label = page.findChild<QLabel*>("_hid_devlabel_1");
+        QVERIFY(label->styleSheet().contains("rgb(225,223,217)"));
+    }
+
     void unpluggingAnEarlierDeviceKeepsTheUnsavedCellMarked() {
         addDevices(2);
         JoystickPage page;
@@ -330,6 +352,21 @@ private slots:
         actionMenuHub().pmMain()->hide();
         actionMenuHub().controller().menuEntryClick("Gear toggle");
         QCOMPARE(*hidConfig().current.find(2, 1, 40), std::string("Gear toggle"));
+    }
+
+    void theStripIsCentredFromItsFirstShow() {
+        addDevices(2);
+        JoystickPage page;
+        page.hidDevSwitchersUpdate(); // built before the page has its width
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* area = page.findChild<QWidget*>("sbHidDevices");
+        const int width = std::max(area->width(), 5 * switchers::kColumnWidth);
+        auto* one = page.findChild<QLabel*>("_hid_devimage_1");
+        auto* two = page.findChild<QLabel*>("_hid_devimage_2");
+        QTRY_COMPARE(one->x(), (width - 2 * switchers::kColumnWidth) / 2);
+        QCOMPARE(two->x(), one->x() + switchers::kColumnWidth);
     }
 
     void elevenDevicesScrollToTheGroupOfTheShownOne() {
