@@ -96,7 +96,8 @@ TEST_F(SaitekJourney, APanelPluggedInAgainShowsItsDisplaysAtOnce) {
     Mervo& m = startMervo("saitek replug");
     ASSERT_TRUE(m.running());
     m.mark("radio used");
-    ASSERT_TRUE(pulse(kRadio, "1")); // the selector on COM1: live values
+    // The selector on COM1: live values.
+    ASSERT_TRUE(pulse(kRadio, "1", [&] { return feature(kRadio).rfind("00 01 02 D2 ", 0) == 0; }));
     std::string live;
     ASSERT_TRUE(waitUntil(
         [&] {
