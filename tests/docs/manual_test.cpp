@@ -3,6 +3,7 @@
 // the pages, every picture there and newer than the program's last change to its page; and
 // the manual page listing the same options.
 #ifndef _WIN32
+#include "docs/manual_pictures.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "util/text.h"
@@ -154,51 +155,6 @@ TEST(ManualPage, ListsEveryOptionOfTheHelp) {
 
 // --- The pictures -----------------------------------------------------------------------------
 
-// The program's files that make what each picture shows: a change to one of them is a change
-// to the page, after which the picture must be taken again.
-const std::map<std::string, std::vector<std::string>> kPictureSources = {
-    {"main-window.png", {"src/app/ui/main_window.cpp", "src/modules/ui/module_bar.cpp"}},
-    {"start-page.png",
-     {"src/app/ui/main_window.cpp", "src/hid/ui/hid_setup_page.cpp", "src/vri/ui/vri_summary.cpp"}},
-    {"setup-mervo.png", {"src/app/ui/main_window.cpp"}},
-    {"hid-setup.png", {"src/hid/ui/hid_setup_page.cpp"}},
-    {"vri-setup.png", {"src/vri/ui/vri_setup_page.cpp", "src/vri/ui/preset_group.cpp"}},
-    {"maintenance.png", {"src/maintenance/ui/maintenance_page.cpp"}},
-    {"joystick-page.png", {"src/hid/ui/joystick_page.cpp", "src/hid/ui/assignment_model.cpp"}},
-    {"mcp-page.png",
-     {"src/vri/ui/mcp_page.cpp", "src/vri/ui/panel_page.cpp", "src/vri/panel_layout.cpp"}},
-    {"action-menu.png", {"src/modules/ui/action_menu_view.cpp"}},
-    {"cdu-page.png", {"src/vri/ui/cdu_page.cpp", "src/vri/ui/panel_page.cpp"}},
-    {"module-dialog.png", {"src/modules/ui/new_module_dialog.cpp"}},
-    {"console.png", {"src/console/ui/console_window.cpp"}},
-    {"editor.png", {"src/editor/ui/editor_window.cpp", "src/editor/ui/editor_pane.cpp"}},
-    {"tracer.png", {"src/console/ui/tracer_page.cpp"}},
-};
-
-std::optional<std::string> git(const std::vector<std::string>& words) {
-    std::vector<std::string> args = {"/usr/bin/git", "-C", kSource.string()};
-    args.insert(args.end(), words.begin(), words.end());
-    return run(args);
-}
-
-// When the file last changed: its commit's time, or its modification time while it has
-// changes not yet committed.
-std::optional<long long> changedAt(const std::string& relative) {
-    const auto status = git({"status", "--porcelain", "--", relative});
-    if (!status)
-        return std::nullopt;
-    if (!status->empty()) {
-        const auto t = fs::last_write_time(kSource / relative);
-        return std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::file_clock::to_sys(t).time_since_epoch())
-            .count();
-    }
-    const auto time = git({"log", "-1", "--format=%ct", "--", relative});
-    if (!time || time->empty())
-        return std::nullopt;
-    return std::stoll(*time);
-}
-
 TEST(ManualPictures, EveryPictureExistsAndIsNewerThanItsPage) {
     std::set<std::string> referenced;
     for (const auto& [file, heading] : chapters()) {
@@ -209,27 +165,39 @@ TEST(ManualPictures, EveryPictureExistsAndIsNewerThanItsPage) {
             referenced.insert((*it)[1]);
     }
     ASSERT_FALSE(referenced.empty());
-    const bool inGit = git({"rev-parse", "--is-inside-work-tree"}).has_value();
+    const std::string retake = ": take the pictures again with ./run-demo.sh --screenshots "
+                               "docs/manual/pictures";
+    const auto stamp = text::readFileBytes(kManualDir / "pictures" / manual::kPictureStamp);
+    ASSERT_TRUE(stamp) << "no record of what the pictures were taken from" << retake;
+    const auto taken = manual::readPictureStamp(*stamp);
     for (const auto& name : referenced) {
         const std::string relative = "docs/manual/pictures/" + name;
-        ASSERT_TRUE(fs::exists(kSource / relative))
-            << relative << " is missing: ./run-demo.sh --screenshots docs/manual/pictures";
-        const auto sources = kPictureSources.find(name);
-        ASSERT_NE(sources, kPictureSources.end())
+        ASSERT_TRUE(fs::exists(kSource / relative)) << relative << " is missing" << retake;
+        const auto sources = manual::kPictureSources.find(name);
+        ASSERT_NE(sources, manual::kPictureSources.end())
             << name << ": name the program's files that make this page in kPictureSources";
-        if (!inGit)
-            continue; // a source tree without its history: nothing to compare
-        const auto taken = changedAt(relative);
-        ASSERT_TRUE(taken) << relative << " is not in git";
         for (const auto& source : sources->second) {
-            const auto changed = changedAt(source);
-            ASSERT_TRUE(changed) << source;
-            EXPECT_GE(*taken, *changed)
-                << relative << " is older than the last change to " << source
-                << ": take the pictures again with ./run-demo.sh --screenshots "
-                   "docs/manual/pictures";
+            const auto recorded = taken.find(source);
+            ASSERT_NE(recorded, taken.end()) << source << " is not in the record" << retake;
+            EXPECT_EQ(recorded->second, manual::fileDigest(kSource / source))
+                << relative << " is older than the last change to " << source << retake;
         }
     }
+}
+
+// The record tells a changed page from one that is as it was when its picture was taken.
+TEST(ManualPictures, TheRecordSeesAChangedPage) {
+    test::TempDir root;
+    for (const auto& [picture, sources] : manual::kPictureSources)
+        for (const auto& f : sources) {
+            fs::create_directories((root / f).parent_path());
+            std::ofstream(root / f) << f;
+        }
+    const auto taken = manual::readPictureStamp(manual::pictureStamp(root.path()));
+    const std::string page = "src/console/ui/tracer_page.cpp";
+    EXPECT_EQ(taken.at(page), manual::fileDigest(root / page));
+    std::ofstream(root / page, std::ios::app) << " ";
+    EXPECT_NE(taken.at(page), manual::fileDigest(root / page));
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 // every page a user meets, at the window's fixed size, with numbered callouts on the controls
 // the manual explains. Runs only when MERVO_MANUAL_PICTURES names the folder to write
 // (`./run-demo.sh --screenshots docs/manual/pictures` does that); otherwise it is skipped.
+#include "docs/manual_pictures.h"
 #include "journeys/journey.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace mervo::journey {
 namespace {
@@ -157,6 +159,12 @@ TEST_F(ManualPictures, EveryPageFromTheRunningProgram) {
     shoot(m, "tracer.png", "main",
           {"lbxTracerLvars", "btnReloadLvars", "btnLvarStart", "btnOffsetSet", "btnAddFavourite",
            "lbxControls", "btnSend"});
+    // What the pictures were taken from, for the manual's test to compare with.
+    if (!HasFailure()) {
+        std::ofstream stamp(folder / manual::kPictureStamp, std::ios::binary);
+        stamp << manual::pictureStamp(MERVO_SOURCE_DIR);
+        EXPECT_TRUE(stamp.flush().good());
+    }
     // The copy is ended with the journey; the pictures are all it had to leave.
 }
 
