@@ -317,7 +317,7 @@ Mervo::~Mervo() {
 }
 
 bool Mervo::launch() {
-    return launchWith({(kBuild / "mervo").string()}, {});
+    return launchWith({(kBuild / "mervo").string()}, extraEnv);
 }
 
 bool Mervo::launchWith(const std::vector<std::string>& args,
@@ -332,7 +332,6 @@ bool Mervo::launchWith(const std::vector<std::string>& args,
         {"PROGRAMDATA", (demo_.root / "Settings" / "ProgramData").string()},
         {"LOCALAPPDATA", (demo_.root / "Settings" / "Local").string()},
     };
-    env.insert(extraEnv.begin(), extraEnv.end());
     // Xvfb gives the program a real window system; without a display it still runs.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         env["QT_QPA_PLATFORM"] = "offscreen";
