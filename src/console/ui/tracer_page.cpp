@@ -62,10 +62,11 @@ QLineEdit* field(const char* name, const char* text, QWidget* parent) {
 }
 
 // The moment a list is asked for, taken before the request goes out: the framework may write
-// the file while the command is delivered. File times come from a coarser clock than now()
-// (a timer tick behind it), so a file written at once can carry a time a little earlier.
+// the file while the command is delivered. File times are coarser than now(): a timer tick
+// behind it here, whole seconds on Windows, so the moment is taken down to its second.
 std::filesystem::file_time_type listAskedNow() {
-    return std::filesystem::file_time_type::clock::now() - std::chrono::milliseconds(100);
+    return std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now() -
+                                                    std::chrono::milliseconds(100));
 }
 
 // One entry of a list that stands for an index of the tracer's lists.

@@ -49,6 +49,9 @@ private slots:
     }
 
     void anInstalledManualGoesToTheOpenerUnasked() {
+#ifdef _WIN32
+        QSKIP("the stand-in opener is a shell script");
+#endif
         fs::create_directories(manual_.parent_path());
         std::ofstream(manual_) << "%PDF-1.4";
         const fs::path opened = fs::path(dir_.path().toStdString()) / "opened.txt";

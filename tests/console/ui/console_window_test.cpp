@@ -231,6 +231,7 @@ private slots:
     }
 
     void windowKeysStoredAndRestored() {
+        long shownWidth = 0;
         {
             ConsoleWindow w;
             w.resize(640, 600);
@@ -238,10 +239,12 @@ private slots:
             w.selectToggle();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QVERIFY(w.isWantedOpen());
+            // 640, unless the fonts make the bottom panel wider.
+            shownWidth = w.width();
             w.close();
         }
         IniStore& ini = *guiIni();
-        QCOMPARE(ini.readInt("Windows", "ConsoleWidth", 0), 640L + 16);
+        QCOMPARE(ini.readInt("Windows", "ConsoleWidth", 0), shownWidth + 16);
         QCOMPARE(ini.readInt("Windows", "ConsoleHeight", 0), 670L); // the minimum applies
         QCOMPARE(ini.readInt("Windows", "ConsolePanel", 0), 1L);
         ini.writeInt("Windows", "ConsoleWatches", 1);

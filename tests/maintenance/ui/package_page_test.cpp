@@ -200,7 +200,9 @@ private slots:
         for (const auto& e : fs::directory_iterator(working_))
             QVERIFY(e.path().filename() != fs::path("MERVO-CFG"));
         QCOMPARE(closing.count(), 1);
+#ifndef _WIN32 // Windows starts Explorer with the program file selected instead
         QCOMPARE(fileManager.urls, QList<QUrl>{QUrl::fromLocalFile(q(working_))});
+#endif
     }
 
     // An install into a working folder that is gone says so before it goes on.
@@ -221,7 +223,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 10000);
         QVERIFY(dialogs.asked.size() >= 2);
         const std::string& said = dialogs.asked[1].text;
-        QVERIFY2(said.starts_with(working_.string()) && said.ends_with(" does not exist."),
+        const std::string missing = " does not exist.";
+        QVERIFY2(said.ends_with(missing) &&
+                     fs::path(said.substr(0, said.size() - missing.size())) == working_,
                  said.c_str());
         QCOMPARE(dialogs.asked[1].kind, DialogKind::Information);
     }
