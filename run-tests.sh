@@ -58,7 +58,16 @@ fi
   export CCACHE_BASEDIR="$PWD"
   now() { date +%s; }
   t0=$(now)
-  kit=$(tools/windows/build-kit.sh | tail -1)
+  # In CI the kit is made only where Qt can be unpacked: compiling Qt (an hour on two cores)
+  # does not fit the run's time, and the stage says that it was skipped and why.
+  kit_rc=0
+  kit=$(tools/windows/build-kit.sh ${CI:+--quick-only} | tail -1) || kit_rc=$?
+  if [ "$kit_rc" -eq 3 ]; then
+    echo "windows: SKIPPED: no Windows kit and no prebuilt Qt archive (shared/win-kit beside" \
+      "the project); run tools/windows/build-kit.sh once to build one"
+    exit 0
+  fi
+  [ "$kit_rc" -eq 0 ] || exit "$kit_rc"
   t1=$(now)
   cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMERVO_WIN_KIT="$kit" >/dev/null

@@ -3,7 +3,8 @@
 # x86-64 Windows with MinGW-w64 (posix threads), installed into one folder that
 # cmake/windows.cmake takes as MERVO_WIN_KIT.
 #
-# Usage: tools/windows/build-kit.sh        (prints the kit's path on the last line of stdout)
+# Usage: tools/windows/build-kit.sh [--quick-only]   (prints the kit's path on the last line
+#   of stdout; --quick-only: exit 3 instead of compiling Qt when no prebuilt archive is there)
 #   MERVO_WIN_KIT=/some/folder tools/windows/build-kit.sh
 #
 # Sources come only from Debian: the source packages of the archive and suite that apt already
@@ -27,9 +28,31 @@ STAMP=$KIT/.kit-complete
 
 log() { echo "build-kit: $*" >&2; }
 
+# The prebuilt Qt archive of this recipe, where one lies beside the project and matches its
+# checksum: sets qt_archive (empty when there is none).
+find_qt_archive() {
+  qt_archive=""
+  local dir
+  for dir in "${MERVO_WIN_QT_DIR:-}" "$ROOT/../shared/win-kit" "$ROOT/../../shared/win-kit"; do
+    [ -n "$dir" ] && [ -f "$dir/qt6-$QT_VERSION-mingw-w64.tar.xz" ] && [ -f "$dir/SHA256SUMS" ] || continue
+    if (cd "$dir" && grep " qt6-$QT_VERSION-mingw-w64.tar.xz\$" SHA256SUMS | sha256sum -c --quiet - >&2); then
+      qt_archive=$dir/qt6-$QT_VERSION-mingw-w64.tar.xz
+      return 0
+    fi
+    log "$dir: the Qt archive does not match its SHA256SUMS, not used"
+  done
+  return 1
+}
+
 if [ -f "$STAMP" ]; then
   echo "$KIT"
   exit 0
+fi
+# --quick-only: make the kit only where Qt can be unpacked, not compiled (an hour); exit 3
+# otherwise, so that a caller with a time budget can say so and go on.
+if [ "${1:-}" = "--quick-only" ] && ! find_qt_archive; then
+  log "no kit and no prebuilt Qt archive: building Qt would take about an hour"
+  exit 3
 fi
 
 mkdir -p "$(dirname "$KIT")"
@@ -104,15 +127,7 @@ cmake_build() { # SOURCE-DIR BUILD-DIR CMAKE-ARGS...
 }
 
 # --- Qt 6 base ---------------------------------------------------------------------------------
-qt_archive=""
-for dir in "${MERVO_WIN_QT_DIR:-}" "$ROOT/../shared/win-kit" "$ROOT/../../shared/win-kit"; do
-  [ -n "$dir" ] && [ -f "$dir/qt6-$QT_VERSION-mingw-w64.tar.xz" ] && [ -f "$dir/SHA256SUMS" ] || continue
-  if (cd "$dir" && grep " qt6-$QT_VERSION-mingw-w64.tar.xz\$" SHA256SUMS | sha256sum -c --quiet - >&2); then
-    qt_archive=$dir/qt6-$QT_VERSION-mingw-w64.tar.xz
-    break
-  fi
-  log "$dir: the Qt archive does not match its SHA256SUMS, not used"
-done
+find_qt_archive || true
 host_qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || true)
 case "$host_qt" in
   $QT_VERSION*) ;;
