@@ -722,6 +722,18 @@ Mervo& JourneyTest::startMervo(const std::string& label) {
     return m;
 }
 
+void expectFrameworkFilesLoad(const DemoCopy& demo) {
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(demo.config)) {
+        if (!e.is_regular_file() || e.path().extension() != ".lua")
+            continue;
+        ++files;
+        EXPECT_EQ(loadLikeFramework(e.path(), demo.config / "system"), "")
+            << e.path().lexically_relative(demo.root) << " does not load in Lua";
+    }
+    EXPECT_GT(files, 0);
+}
+
 void JourneyTest::TearDown() {
     // Copies still running are ended: closed as a user does, else killed.
     for (auto& m : copies) {
@@ -735,16 +747,7 @@ void JourneyTest::TearDown() {
         standin->stop();
 
     if (demo) {
-        // Every framework file that MERVO left behind loads in Lua.
-        int files = 0;
-        for (const auto& e : fs::recursive_directory_iterator(demo->config)) {
-            if (!e.is_regular_file() || e.path().extension() != ".lua")
-                continue;
-            ++files;
-            EXPECT_EQ(loadLikeFramework(e.path(), demo->config / "system"), "")
-                << e.path().lexically_relative(demo->root) << " does not load in Lua";
-        }
-        EXPECT_GT(files, 0);
+        expectFrameworkFilesLoad(*demo);
     }
 
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

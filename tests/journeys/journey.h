@@ -180,6 +180,9 @@ private:
 // Loads a Lua file the way the framework does (its tables predefined, the system device
 // registry run first for device files); the error text, or "" when it loaded.
 std::string loadLikeFramework(const fs::path& file, const fs::path& systemFolder);
+// Every framework file the program left in the copy's configuration loads in Lua (a test
+// failure names each that does not).
+void expectFrameworkFilesLoad(const DemoCopy& demo);
 // A value of the loaded system device registry: J[index][field] as text ("" when absent).
 struct RegistryEntry {
     int index = 0;

@@ -123,16 +123,7 @@ void WinJourneyTest::TearDown() {
     if (server)
         server->stop();
     if (demo) {
-        // Every framework file that mervo.exe left behind loads in Lua.
-        int files = 0;
-        for (const auto& e : fs::recursive_directory_iterator(demo->config)) {
-            if (!e.is_regular_file() || e.path().extension() != ".lua")
-                continue;
-            ++files;
-            EXPECT_EQ(loadLikeFramework(e.path(), demo->config / "system"), "")
-                << e.path().lexically_relative(demo->root) << " does not load in Lua";
-        }
-        EXPECT_GT(files, 0);
+        expectFrameworkFilesLoad(*demo);
     }
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     for (auto& m : copies)
