@@ -85,9 +85,7 @@ private slots:
         QCOMPARE(m->index(10, 1).data().toString(), QString("DO NOT USE"));
 
         // A click on the "On Press" cell of button 3, then a function from the menu.
-        page.columnClick(2, 1, QPoint(10, 10));
-        actionMenuHub().pmMain()->hide();
-        actionMenuHub().controller().menuEntryClick("AP HDG inc");
+        chooseFromMenu(page, 2, 1, "AP HDG inc");
         QCOMPARE(m->index(2, 1).data().toString(), QString("AP HDG inc"));
         QCOMPARE(m->index(2, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
         QCOMPARE(*hidConfig().current.find(0, 1, 3), std::string("AP HDG inc"));
@@ -95,9 +93,7 @@ private slots:
         QCOMPARE(unsaved.last().at(0).toBool(), true);
 
         // The same caption again changes nothing; "Remove assignment" brings the fallback back.
-        page.columnClick(4, 1, QPoint(10, 10));
-        actionMenuHub().pmMain()->hide();
-        actionMenuHub().controller().menuEntryClick("Remove assignment");
+        chooseFromMenu(page, 4, 1, "Remove assignment");
         QCOMPARE(m->index(4, 1).data().toString(), QString("* Gear toggle"));
         // The hat's position-0 row takes nothing.
         page.columnClick(10, 1, QPoint(10, 10));
@@ -188,9 +184,7 @@ private slots:
         JoystickPage page;
         page.hidDevSwitchersUpdate();
         page.HIDSwitchDevice(1);
-        page.columnClick(0, 1, QPoint(10, 10));
-        actionMenuHub().pmMain()->hide();
-        actionMenuHub().controller().menuEntryClick("Gear toggle");
+        chooseFromMenu(page, 0, 1, "Gear toggle");
         dialogs.answers = {ButtonNo};
         page.revert();
         QCOMPARE(dialogs.asked.back().text, std::string("Revert back to saved config?"));
@@ -209,9 +203,7 @@ private slots:
         JoystickPage page;
         page.hidDevSwitchersUpdate();
         page.HIDSwitchDevice(1);
-        page.columnClick(0, 1, QPoint(10, 10));
-        actionMenuHub().pmMain()->hide();
-        actionMenuHub().controller().menuEntryClick("Gear toggle");
+        chooseFromMenu(page, 0, 1, "Gear toggle");
         QVERIFY(page.unsavedChanges());
         // A folder with content stands where the file goes.
         fs::create_directories(hidConfig().moduleFile / "kept");
@@ -243,9 +235,7 @@ private slots:
         JoystickPage page;
         page.hidDevSwitchersUpdate();
         page.HIDSwitchDevice(1);
-        page.columnClick(0, 1, QPoint(10, 10));
-        actionMenuHub().pmMain()->hide();
-        actionMenuHub().controller().menuEntryClick("Gear toggle");
+        chooseFromMenu(page, 0, 1, "Gear toggle");
 
         // A press on the other device does not switch the page.
         page.switchToButtonRow(2, 3);
@@ -272,9 +262,7 @@ private slots:
         JoystickPage page;
         page.hidDevSwitchersUpdate();
         page.HIDSwitchDevice(2);
-        page.columnClick(3, 1, QPoint(10, 10));
-        actionMenuHub().pmMain()->hide();
-        actionMenuHub().controller().menuEntryClick("Gear toggle");
+        chooseFromMenu(page, 3, 1, "Gear toggle");
         HidDevice* shown = page.shownDevice();
 
         // Device 2 goes: the list shrinks, the page forgets it and rebuilds its strip.
@@ -297,9 +285,7 @@ private slots:
         JoystickPage page;
         page.hidDevSwitchersUpdate();
         page.HIDSwitchDevice(2);
-        page.columnClick(3, 1, QPoint(10, 10));
-        actionMenuHub().pmMain()->hide();
-        actionMenuHub().controller().menuEntryClick("Gear toggle");
+        chooseFromMenu(page, 3, 1, "Gear toggle");
         // Device 2 goes while its edit is unsaved: the edits hold the page without a device.
         page.forgetShownDevice();
         hidDevices().list.count = 1;
@@ -318,9 +304,7 @@ private slots:
         JoystickPage page;
         page.hidDevSwitchersUpdate();
         page.HIDSwitchDevice(2);
-        page.columnClick(3, 1, QPoint(10, 10));
-        actionMenuHub().pmMain()->hide();
-        actionMenuHub().controller().menuEntryClick("Gear toggle");
+        chooseFromMenu(page, 3, 1, "Gear toggle");
         const QModelIndex cell = page.model()->index(3, 1);
         QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
 
@@ -348,9 +332,7 @@ private slots:
         page.HIDSwitchDevice(1, 40);
         QCOMPARE(page.model()->rowCount(), 40 + 9);
         QCOMPARE(page.view()->currentIndex().row(), 39);
-        page.columnClick(39, 3, QPoint(10, 10));
-        actionMenuHub().pmMain()->hide();
-        actionMenuHub().controller().menuEntryClick("Gear toggle");
+        chooseFromMenu(page, 39, 3, "Gear toggle");
         QCOMPARE(*hidConfig().current.find(2, 1, 40), std::string("Gear toggle"));
     }
 
@@ -397,6 +379,13 @@ private slots:
     }
 
 private:
+    // A click on the row's action column, then the menu entry, as a user chooses an action.
+    static void chooseFromMenu(JoystickPage& page, int row, int column, const char* entry) {
+        page.columnClick(row, column, QPoint(10, 10));
+        actionMenuHub().pmMain()->hide();
+        actionMenuHub().controller().menuEntryClick(entry);
+    }
+
     void addDevices(int n) {
         DeviceList& list = hidDevices().list;
         HidConfig& c = hidConfig();
